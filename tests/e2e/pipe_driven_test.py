@@ -1,0 +1,95 @@
+"""The program driven through pipes by a script that writes each answer only
+after the prompt it answers has arrived, as a course grader or an expect
+script does. A program that keeps a prompt in its output buffer while it
+waits for input makes this test time out."""
+
+import os
+import selectors
+import subprocess
+import time
+import unittest
+
+import sqstack
+from sqstack import (INSERT, MENU, list_step, pop_step, push_step, quit_step, session, top_step)
+
+PROMPT_TIMEOUT = 10.0  # seconds to wait for one prompt
+
+
+class Conversation:
+    """A running program and everything it has written so far."""
+
+    def __init__(self, program):
+        self.program = program
+        self.process = subprocess.Popen(program.command, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.selector = selectors.DefaultSelector()
+        self.selector.register(self.process.stdout, selectors.EVENT_READ)
+        self.output = b""
+
+    def wait_for(self, text):
+        """Read output until it ends with 'text' (encoded); fail on time-out."""
+        wanted = self.program.encode(text)
+        deadline = time.monotonic() + PROMPT_TIMEOUT
+        while not self.output.endswith(wanted):
+            left = deadline - time.monotonic()
+            if left <= 0 or not self.selector.select(left):
+                raise AssertionError(f"no prompt {text!r} within {PROMPT_TIMEOUT} s; "
+                                     f"output so far ends {self.output[-80:]!r}")
+            chunk = self.process.stdout.read()
+            if not chunk:
+                raise AssertionError(f"output ended before the prompt {text!r}")
+            self.output += chunk
+
+    def answer(self, line):
+        self.process.stdin.write(line.encode("ascii"))
+        self.process.stdin.flush()
+
+    def finish(self):
+        """Close the input, collect the rest of the output and the status."""
+        self.process.stdin.close()
+        os.set_blocking(self.process.stdout.fileno(), True)
+        self.output += self.process.stdout.read()
+        return self.process.wait(timeout=PROMPT_TIMEOUT)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class PipeDriven(unittest.TestCase):
+
+    def test_each_prompt_arrives_before_the_program_waits(self):
+        talk = Conversation(sqstack.PROGRAM)
+        self.addCleanup(talk.kill)
+        # (prompt to wait for, answer to give once it is there)
+        script = [(MENU, "1\n"), (INSERT, "10\n"), (MENU, "1\n"), (INSERT, "20\n"),
+                  (MENU, "3\n"), (MENU, "4\n"), (MENU, "2\n"), (MENU, "0\n")]
+        for prompt, reply in script:
+            talk.wait_for(prompt)
+            talk.answer(reply)
+        status = talk.finish()
+
+        expected, prefix_only = sqstack.PROGRAM.expected(session(
+            push_step(), push_step(), top_step(20), list_step([10, 20]), pop_step(20),
+            quit_step()))
+        actual = talk.output[: len(expected)] if prefix_only else talk.output
+        self.assertEqual(expected, actual, sqstack.describe_difference(expected, actual))
+        self.assertEqual(0, status)
+
+    def test_end_of_input_while_waiting_at_the_value_prompt(self):
+        talk = Conversation(sqstack.PROGRAM)
+        self.addCleanup(talk.kill)
+        talk.wait_for(MENU)
+        talk.answer("1\n")
+        talk.wait_for(INSERT)
+        self.assertEqual(0, talk.finish())
+        expected, prefix_only = sqstack.PROGRAM.expected(
+            session("\n" + INSERT + "\n" + sqstack.PAUSE + "\n"))
+        actual = talk.output[: len(expected)] if prefix_only else talk.output
+        self.assertEqual(expected, actual)
+
+
+if __name__ == "__main__":
+    sqstack.main()
