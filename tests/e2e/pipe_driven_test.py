@@ -6,6 +6,7 @@ waits for input makes this test time out."""
 import os
 import selectors
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -89,6 +90,29 @@ class PipeDriven(unittest.TestCase):
             session("\n" + INSERT + "\n" + sqstack.PAUSE + "\n"))
         actual = talk.output[: len(expected)] if prefix_only else talk.output
         self.assertEqual(expected, actual)
+
+
+class ScriptedInput(unittest.TestCase):
+    """When the answers are already waiting, the prompts are not flushed one
+    by one: output leaves in a few large writes."""
+
+    def test_waiting_input_costs_no_write_per_prompt(self):
+        sqstack.skip_unless("strace")
+        if sqstack.PROGRAM.platform != "linux":
+            self.skipTest("counts Linux system calls")
+        pushes = 150
+        stdin = ("1\n7\n" * pushes + "4\n2\n3\n" * 50 + "0\n").encode("ascii")
+        prompts = 2 * pushes + 3 * 50 + 1
+        with tempfile.TemporaryDirectory() as folder:
+            trace = os.path.join(folder, "trace")
+            result = subprocess.run(["strace", "-f", "-e", "trace=write", "-o", trace]
+                                    + sqstack.PROGRAM.command,
+                                    input=stdin, capture_output=True, timeout=60, check=False)
+            with open(trace, encoding="latin-1") as f:
+                writes = sum(1 for line in f if "write(1," in line)
+        self.assertEqual(0, result.returncode)
+        self.assertTrue(result.stdout.endswith(sqstack.PROGRAM.encode(sqstack.PAUSE + "\n")))
+        self.assertLessEqual(writes, 10, f"{writes} writes for {prompts} prompts")
 
 
 if __name__ == "__main__":
