@@ -16,9 +16,9 @@
 /* The bytes read from standard input and not yet scanned. */
 struct InputBuffer {
     char bytes[1 << 16];
-    size_t pos;  /* next byte to scan */
-    size_t len;  /* bytes held */
-    bool ended;  /* standard input has ended; no further reads */
+    size_t pos; /* next byte to scan */
+    size_t len; /* bytes held */
+    bool ended; /* standard input has ended; no further reads */
 };
 
 static InputBuffer input;
@@ -81,22 +81,22 @@ ConsoleRead ConsoleReadInt(int &value) {
         c = PeekByte();
     }
 
-    /* Largest magnitude the sign allows: 2^31 for a negative number. */
-    const uint32_t limit = negative ? UINT32_C(2147483648) : UINT32_C(2147483647);
-    uint32_t magnitude = 0;
+    /* Largest magnitude the sign allows: 2^31 for a negative number. The
+     * magnitude is kept in 64 bits, so one more digit cannot overflow it. */
+    const uint64_t limit = negative ? UINT64_C(2147483648) : UINT64_C(2147483647);
+    uint64_t magnitude = 0;
     bool digits = false;
-    /* The white space that ends the word stays unread: a rejected word's
-     * line is then dropped up to its own line break and no further. */
-    while (c != -1 && !IsSpace(c)) {
-        if (c < '0' || c > '9') return RejectWord();
-        uint32_t digit = (uint32_t)(c - '0');
-        if (magnitude > (limit - digit) / 10) return RejectWord();
-        magnitude = magnitude * 10 + digit;
+    while (c >= '0' && c <= '9') {
+        magnitude = magnitude * 10 + (uint64_t)(c - '0');
+        if (magnitude > limit) return RejectWord();
         digits = true;
         input.pos++;
         c = PeekByte();
     }
-    if (!digits) return RejectWord();
+    /* The word must end here, with white space or the end of input; that
+     * white space stays unread, so a rejected word's line is dropped up to
+     * its own line break and no further. */
+    if (!digits || (c != -1 && !IsSpace(c))) return RejectWord();
 
     value = negative ? (int)(-(int64_t)magnitude) : (int)magnitude;
     return ConsoleNumber;

@@ -9,25 +9,42 @@
 
 #include "console/console.h"
 #include "stack/sq_stack.h"
+#include "text/decimal.h"
 
-/* The menu, written at every pass; it ends with the choice prompt. */
+/* Every text is written as it is with fputs (GCC turns a literal's fputs
+ * into one fwrite of known length), and numbers through FormatInt: the
+ * bytes printf would write, at a fraction of its cost per call. */
+
+/* The menu, written at every pass in one piece; it ends with the choice
+ * prompt. */
 static void ShowMenu(void) {
-    printf("[INFO] 顺序栈操作\n");
-    printf("\t======================\n");
-    printf("\t请选择\n");
-    printf("\t1：入栈\n");
-    printf("\t2：出栈\n");
-    printf("\t3：取栈项元素\n");
-    printf("\t4：查看全部元素\n");
-    printf("\t0：退出\n");
-    printf("\t======================\n");
-    printf("\t选择(0, 1, 2, 3, 4): ");
+    fputs(
+        "[INFO] 顺序栈操作\n"
+        "\t======================\n"
+        "\t请选择\n"
+        "\t1：入栈\n"
+        "\t2：出栈\n"
+        "\t3：取栈项元素\n"
+        "\t4：查看全部元素\n"
+        "\t0：退出\n"
+        "\t======================\n"
+        "\t选择(0, 1, 2, 3, 4): ",
+        stdout);
 }
 
-/* The answer to a word that is not a 32-bit number. */
+/* The answer to a word that is not a 32-bit number, and its empty line. */
 static void WarnNotNumber(void) {
-    printf("[WARNING] 请输入整数\n");
-    printf("\n");
+    fputs("[WARNING] 请输入整数\n\n", stdout);
+}
+
+/* The rest of a pop or top report after its text: 'value' as "%d" writes
+ * it, the line break and the empty line that follows every report. */
+static void EndValueReport(int value) {
+    char line[FormatIntMax + 2];
+    size_t size = FormatInt(line, value);
+    line[size++] = '\n';
+    line[size++] = '\n';
+    fwrite(line, 1, size, stdout);
 }
 
 int main() {
@@ -42,7 +59,7 @@ int main() {
 Start:
     ShowMenu();
     got = ConsoleReadInt(ch);
-    printf("\n");
+    fputs("\n", stdout);
     if (got == ConsoleEnd) goto End;
     if (got == ConsoleNotNumber) {
         WarnNotNumber();
@@ -51,10 +68,10 @@ Start:
 
     switch (ch) {
         case 1:
-            printf("[INSERT] 请输入要插入元素：");
+            fputs("[INSERT] 请输入要插入元素：", stdout);
             got = ConsoleReadInt(data);
             if (got == ConsoleEnd) {
-                printf("\n");
+                fputs("\n", stdout);
                 goto End;
             }
             if (got == ConsoleNotNumber) {
@@ -62,18 +79,17 @@ Start:
                 goto Start;
             }
             if (Push(stack, data))
-                printf("[SUCCESS] 入栈完成\n");
+                fputs("[SUCCESS] 入栈完成\n\n", stdout);
             else
-                printf("[FAIL] 入栈失败\n");
-            printf("\n");
+                fputs("[FAIL] 入栈失败\n\n", stdout);
             goto Start;
         case 2:
-            printf("[OUTPUT] 出栈数据：%d\n", Pop(stack));
-            printf("\n");
+            fputs("[OUTPUT] 出栈数据：", stdout);
+            EndValueReport(Pop(stack));
             goto Start;
         case 3:
-            printf("[SELECT] 栈顶数据：%d\n", GetTop(stack));
-            printf("\n");
+            fputs("[SELECT] 栈顶数据：", stdout);
+            EndValueReport(GetTop(stack));
             goto Start;
         case 4:
             GetAll(stack);

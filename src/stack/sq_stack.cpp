@@ -3,6 +3,9 @@
 #include "stack/sq_stack.h"
 
 #include <stdio.h>
+#include <string.h>
+
+#include "text/decimal.h"
 
 static_assert(sizeof(datatype) == 4, "datatype must be a 32-bit integer");
 
@@ -30,12 +33,23 @@ int GetTop(SqStack stack) {
 
 void GetAll(SqStack stack) {
     if (stack.top == 0) {
-        printf("[WARNING] 栈表为为空\n");
-        printf("\n");
+        fputs("[WARNING] 栈表为为空\n\n", stdout);
         return;
     }
-    printf("[SELECT] 输出全部数据：[ ");
-    for (int size = stack.top - 1; size >= 1; size--) printf("%d, ", stack.data[size]);
-    printf("%d ]\n", stack.data[0]);
-    printf("\n");
+    /* The listing is put together here and written in one piece: the prefix,
+     * every value with its separator ", " or the closing " ]\n", and the
+     * empty line; the bytes that printf would write with "%d, " and "%d ]\n". */
+    static const char prefix[] = "[SELECT] 输出全部数据：[ ";
+    char listing[sizeof prefix + StackCapacity * (FormatIntMax + 2) + 3];
+    memcpy(listing, prefix, sizeof prefix - 1);
+    char *end = listing + sizeof prefix - 1;
+    for (int size = stack.top - 1; size >= 1; size--) {
+        end += FormatInt(end, stack.data[size]);
+        *end++ = ',';
+        *end++ = ' ';
+    }
+    end += FormatInt(end, stack.data[0]);
+    memcpy(end, " ]\n\n", 4);
+    end += 4;
+    fwrite(listing, 1, (size_t)(end - listing), stdout);
 }

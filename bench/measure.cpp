@@ -1,0 +1,45 @@
+/* measure.cpp -- runs one command and reports what it cost, for the
+ * benchmark: bench.py starts this small launcher so that the measured
+ * process starts from a small process (a child's peak memory, ru_maxrss,
+ * includes the memory of the process it was started from).
+ *
+ *   measure COMMAND [ARGUMENT...]
+ *
+ * The command inherits standard input and output, and runs without address
+ * randomisation, so that its peak memory is the same from run to run (with
+ * it, where the libraries land moves the figure by a tenth of a MiB). When
+ * it has ended, one line goes to standard error: its exit status, user and
+ * system CPU seconds, and peak resident memory in KiB. */
+
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/personality.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+/* Start the command, wait for it, report its status and resource usage. */
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: measure COMMAND [ARGUMENT...]\n");
+        return 2;
+    }
+    personality(ADDR_NO_RANDOMIZE);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[1], nullptr, nullptr, argv + 1, environ) != 0) {
+        perror("measure: cannot start the command");
+        return 2;
+    }
+    int status;
+    struct rusage usage;
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        perror("measure: wait4");
+        return 2;
+    }
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    fprintf(stderr, "%d %ld.%06ld %ld.%06ld %ld\n", code, (long)usage.ru_utime.tv_sec,
+            (long)usage.ru_utime.tv_usec, (long)usage.ru_stime.tv_sec, (long)usage.ru_stime.tv_usec,
+            usage.ru_maxrss);
+    return 0;
+}

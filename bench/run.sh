@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Throughput benchmark: builds sq_stack (Release, GBK) and the two plain
+# renderings in build-bench/, then runs bench/bench.py on a scripted session
+# of 2000 cycles (about 650,000 reads and 89 MB of output).
+#
+#   bench/run.sh            the full benchmark: timings, ratios, write calls
+#                           (needs strace) and peak memory
+#   bench/run.sh --smoke    20 cycles, one run each: checks the bytes only
+#
+# Other options (--runs N, --cycles N, --seed N) are passed to bench.py.
+# Exit status: 0 all well, 1 an output differs, 2 a target is missed.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-bench"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSQ_STACK_CHARSET=GBK \
+  -DBUILD_TESTING=OFF -DSQ_STACK_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target sq_stack plain_menu_flush plain_menu_noflush measure >/dev/null
+
+exec python3 "$root/bench/bench.py" --workdir "$build/session" \
+  --measure "$build/bench/measure" --program "$build/sq_stack" \
+  --plain-flush "$build/bench/plain_menu_flush" \
+  --plain-noflush "$build/bench/plain_menu_noflush" "$@"
