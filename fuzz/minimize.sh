@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# fuzz/minimize.sh FINDINGS -- after fuzz/run.sh: gather the queues of every
+# instance in FINDINGS (a build-h-fuzz/findings-TIME folder), keep the
+# smallest set of inputs that reaches the same coverage (afl-cmin), and put
+# it in fuzz/corpus in place of the old one, numbered smallest first. The
+# corpus replay test (tests/hardening/corpus_replay_test.py) runs them in CI.
+set -euo pipefail
+findings=${1:?usage: fuzz/minimize.sh FINDINGS}
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${SQ_STACK_FUZZ_BUILD:-$root/build-h-fuzz}
+"$root/fuzz/build.sh" "$dir" > /dev/null
+
+all=$dir/cmin-in
+small=$dir/cmin-out
+rm -rf "$all" "$small"
+mkdir -p "$all"
+n=0
+for file in "$findings"/*/queue/id:* "$root"/fuzz/corpus/*; do
+  [ -f "$file" ] || continue
+  n=$((n + 1))
+  cp "$file" "$all/$(printf 'input%06d' "$n")"
+done
+AFL_SKIP_CPUFREQ=1 afl-cmin -i "$all" -o "$small" -- "$dir/plain/program/sq_stack" > "$dir/cmin.log"
+
+rm -rf "$root/fuzz/corpus"
+mkdir -p "$root/fuzz/corpus"
+n=0
+for file in $(ls -S -r "$small"); do
+  n=$((n + 1))
+  install -m 644 "$small/$file" "$root/fuzz/corpus/$(printf '%03d' "$n")"
+done
+echo "$n inputs in fuzz/corpus, $(cat "$root"/fuzz/corpus/* | wc -c) bytes"
