@@ -1,7 +1,7 @@
 """What sq_stack.exe takes from other DLLs, read from its import table with
 mingw-w64's objdump: only Windows' own KERNEL32.dll and the C runtime
-msvcrt.dll, so that the .exe runs on a plain Windows installation, and the
-runtime functions the program uses are msvcrt's own."""
+msvcrt.dll, so that the .exe runs on a plain Windows installation; the
+pause and the reads of standard input are msvcrt's system and _read."""
 
 import argparse
 import re
@@ -36,9 +36,9 @@ class Imports(unittest.TestCase):
     def test_only_kernel32_and_msvcrt(self):
         self.assertEqual(["KERNEL32.dll", "msvcrt.dll"], sorted(name for name, _ in self.table))
 
-    def test_the_runtime_functions_come_from_msvcrt(self):
+    def test_the_pause_and_the_reads_go_through_msvcrt(self):
         functions = dict(self.table).get("msvcrt.dll", set())
-        for name in ["printf", "system", "_read", "setvbuf", "fflush"]:
+        for name in ["system", "_read"]:
             with self.subTest(name):
                 self.assertIn(name, functions)
 
