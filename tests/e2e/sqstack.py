@@ -127,6 +127,8 @@ def check_run(test, program, stdin_text, expected_text, timeout=20):
     actual = result.stdout[: len(expected)] if prefix_only else result.stdout
     if actual != expected:
         test.fail(describe_difference(expected, actual))
+    if prefix_only:
+        test.assertGreater(len(result.stdout), len(expected), "the command processor's pause ran")
     test.assertEqual(0, result.returncode, "exit status")
     if program.platform != "windows":
         test.assertEqual(b"", result.stderr, "the error stream stays unused")
