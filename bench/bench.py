@@ -129,9 +129,25 @@ def run_once(command, stdin_path, report_path=None):
     return b"".join(chunks), os.waitstatus_to_exitcode(status)
 
 
-def measure(launcher, command, stdin_path, report_path):
-    """Run 'command' once through the launcher. Returns its output, its exit
+def pick_cpus(pin):
+    """The CPUs for the measured command and for the drain: two different
+    ones ("apart", the default), the same one ("together"), or None for no
+    pinning ("none", or a single CPU). Pinned, the figures do not depend on
+    where the scheduler happens to put the two ends of the pipe; unpinned,
+    the cost of a write per prompt varies threefold from run to run."""
+    cpus = sorted(os.sched_getaffinity(0))
+    if pin == "none" or len(cpus) < 2:
+        return None
+    return (cpus[-1], cpus[-2] if pin == "apart" else cpus[-1])
+
+
+def measure(launcher, command, stdin_path, report_path, cpus):
+    """Run 'command' once through the launcher, on the first of 'cpus' while
+    this process drains its output on the second. Returns its output, its exit
     status, its user and system CPU seconds and its peak memory in KiB."""
+    if cpus:
+        os.sched_setaffinity(0, {cpus[1]})
+        command = ["-c", str(cpus[0])] + command
     output, status = run_once([launcher] + command, stdin_path, report_path)
     with open(report_path, encoding="ascii") as f:
         fields = f.read().split("\n")[-2].split()
@@ -173,6 +189,8 @@ def main():
     parser.add_argument("--cycles", type=int, default=2000)
     parser.add_argument("--runs", type=int, default=7, help="timed runs of each")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--pin", choices=["apart", "together", "none"], default="apart",
+                        help="measured command and drain on two CPUs, on one, or unpinned")
     parser.add_argument("--smoke", action="store_true",
                         help="20 cycles, one run each, check the bytes only")
     args = parser.parse_args()
@@ -200,10 +218,11 @@ def main():
     rss = {name: [] for name, _ in variants}
     identical = {name: True for name, _ in variants}
     report_path = os.path.join(args.workdir, "usage")
+    cpus = pick_cpus(args.pin)
     for _ in range(args.runs):
         for name, command in variants:
             output, status, utime, stime, maxrss = measure(args.measure, command, stdin_path,
-                                                           report_path)
+                                                           report_path, cpus)
             if output != expected or status != 0:
                 identical[name] = False
             user[name].append(utime)
@@ -221,7 +240,9 @@ def main():
     if args.smoke:
         return 0
 
-    print(f"\n{args.runs} runs each, interleaved; standard output drained through a pipe")
+    where = f"run on CPU {cpus[0]}, drained on CPU {cpus[1]}" if cpus else "not pinned"
+    print(f"\n{args.runs} runs each, interleaved; standard output drained through a pipe"
+          f" ({where})")
     print(f"  {'':<24} {'CPU (median)':>12} {'user':>8} {'sys':>8} {'peak RSS':>10}")
     median = statistics.median
     for name, _ in variants:

@@ -3,16 +3,19 @@
  * process starts from a small process (a child's peak memory, ru_maxrss,
  * includes the memory of the process it was started from).
  *
- *   measure COMMAND [ARGUMENT...]
+ *   measure [-c CPU] COMMAND [ARGUMENT...]
  *
- * The command inherits standard input and output, and runs without address
+ * With -c the command runs on that one CPU only. The command inherits
+ * standard input and output, and runs without address
  * randomisation, so that its peak memory is the same from run to run (with
  * it, where the libraries land moves the figure by a tenth of a MiB). When
  * it has ended, one line goes to standard error: its exit status, user and
  * system CPU seconds, and peak resident memory in KiB. */
 
+#include <sched.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,13 +24,24 @@ extern char **environ;
 
 /* Start the command, wait for it, report its status and resource usage. */
 int main(int argc, char **argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: measure COMMAND [ARGUMENT...]\n");
+    char **command = argv + 1;
+    if (argc > 3 && argv[1][0] == '-' && argv[1][1] == 'c' && argv[1][2] == 0) {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        CPU_SET(atoi(argv[2]), &cpus);
+        if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
+            perror("measure: cannot run on that CPU");
+            return 2;
+        }
+        command += 2;
+    }
+    if (*command == nullptr) {
+        fprintf(stderr, "usage: measure [-c CPU] COMMAND [ARGUMENT...]\n");
         return 2;
     }
     personality(ADDR_NO_RANDOMIZE);
     pid_t pid;
-    if (posix_spawnp(&pid, argv[1], nullptr, nullptr, argv + 1, environ) != 0) {
+    if (posix_spawnp(&pid, command[0], nullptr, nullptr, command, environ) != 0) {
         perror("measure: cannot start the command");
         return 2;
     }

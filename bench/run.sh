@@ -7,7 +7,8 @@
 #                           (needs strace) and peak memory
 #   bench/run.sh --smoke    20 cycles, one run each: checks the bytes only
 #
-# Other options (--runs N, --cycles N, --seed N) are passed to bench.py.
+# Other options (--runs N, --cycles N, --seed N, --pin apart|together|none)
+# are passed to bench.py; see bench.py --help.
 # Exit status: 0 all well, 1 an output differs, 2 a target is missed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
