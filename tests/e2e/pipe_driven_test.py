@@ -54,9 +54,13 @@ class Conversation:
         return self.process.wait(timeout=PROMPT_TIMEOUT)
 
     def kill(self):
+        """Stop the program if it still runs, and close its pipes."""
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        for pipe in (self.process.stdin, self.process.stdout, self.process.stderr):
+            pipe.close()
+        self.selector.close()
 
 
 class PipeDriven(unittest.TestCase):

@@ -60,7 +60,9 @@ CASES = [
 # Words at the menu that are not a choice: each is answered with a warning
 # and the menu, and the stack keeps its one element.
 BAD_CHOICES = ["abc", "1x", "3.5", "0x10", "+", "-", "99999999999", "2147483648",
-               "-2147483649", "\xa3\xba"]  # the last: a full-width colon's GBK bytes
+               "-2147483649",
+               "\xa3\xba",  # a full-width colon's GBK bytes
+               "\x1a"]  # Ctrl-Z: an ordinary byte in a pipe, not the end of input
 
 # Words at the value prompt that are not a 32-bit number.
 BAD_VALUES = ["xyz", "3.5", "0x10", "2147483648", "-2147483649", "99999999999", "+", "1e3"]
