@@ -25,8 +25,8 @@ AFL_SKIP_CPUFREQ=1 afl-cmin -i "$all" -o "$small" -- "$dir/plain/program/sq_stac
 rm -rf "$root/fuzz/corpus"
 mkdir -p "$root/fuzz/corpus"
 n=0
-for file in $(ls -S -r "$small"); do
+while read -r _ file; do
   n=$((n + 1))
   install -m 644 "$small/$file" "$root/fuzz/corpus/$(printf '%03d' "$n")"
-done
+done < <(find "$small" -type f -printf '%s %f\n' | sort -n)
 echo "$n inputs in fuzz/corpus, $(cat "$root"/fuzz/corpus/* | wc -c) bytes"

@@ -41,6 +41,7 @@ class CorpusReplay(unittest.TestCase):
 
 
 def add_options(parser):
+    """This test's own option: where the inputs are."""
     parser.add_argument("--inputs", nargs="+", required=True,
                         help="folders of inputs to replay")
 

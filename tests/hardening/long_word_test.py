@@ -53,6 +53,7 @@ class LongWord(unittest.TestCase):
 
 
 def add_options(parser):
+    """This test's own option: whether to check the peak memory."""
     parser.add_argument("--no-memory-limit", action="store_true",
                         help="do not check the peak memory (sanitizer builds)")
 

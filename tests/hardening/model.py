@@ -45,6 +45,7 @@ class Reader:
     """Reads words from the whole input, as the program's number reader."""
 
     def __init__(self, data):
+        """Start at the first byte of 'data', the whole input as bytes."""
         self.data = data
         self.pos = 0
 

@@ -98,6 +98,7 @@ class RandomSessions(unittest.TestCase):
 
 
 def add_options(parser):
+    """This test's own option: which seeds to run."""
     parser.add_argument("--seeds", type=int, nargs="+", default=SEEDS,
                         help="seeds of the sessions to run")
 

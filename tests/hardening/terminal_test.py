@@ -7,6 +7,7 @@ status 0, and `stty -a` shows the same settings before and after."""
 
 import os
 import shlex
+import shutil
 import subprocess
 import tempfile
 import time
@@ -27,6 +28,7 @@ class Pane:
     script, which records `stty -a` before and after and the exit status."""
 
     def __init__(self, test, program):
+        """Start the server and the pane; 'test' stops them when it ends."""
         self.folder = tempfile.mkdtemp(prefix="sq-stack-tmux-")
         test.addCleanup(self.close)
         self.socket = f"sq-stack-test-{os.getpid()}-{id(self)}"
@@ -44,16 +46,16 @@ class Pane:
                   f"env -i TERM=screen LANG=C.UTF-8 PATH=/usr/bin:/bin sh {shlex.quote(wrapper)}")
 
     def tmux(self, *args):
+        """Run one tmux command on this test's own server; return its output."""
         return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
                               env=self.env, capture_output=True, check=True, timeout=10,
                               text=True).stdout
 
     def close(self):
+        """Stop the server, and with it the program if it still runs."""
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env,
                        capture_output=True, check=False, timeout=10)
-        for name in os.listdir(self.folder):
-            os.remove(os.path.join(self.folder, name))
-        os.rmdir(self.folder)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
     def lines(self):
         """Every line of the pane, its history included, without the blank
@@ -80,6 +82,7 @@ class Pane:
                         and sum(prompt in line for line in lines) == count)
 
     def type(self, *keys):
+        """Send keys to the pane, as tmux send-keys names them."""
         self.tmux("send-keys", *keys)
 
     def path(self, name):
@@ -107,6 +110,7 @@ class Pane:
 class Terminal(unittest.TestCase):
 
     def setUp(self):
+        """Skip without tmux (fail in CI)."""
         sqstack.skip_unless("tmux")
 
     def check_the_pause(self, pane, key):
