@@ -1,16 +1,16 @@
 /* measure.cpp -- runs one command and reports what it cost, for the
- * benchmark: bench.py starts this small launcher so that the measured
- * process starts from a small process (a child's peak memory, ru_maxrss,
- * includes the memory of the process it was started from).
+ * benchmark. bench.py starts each measured command through this small,
+ * statically linked launcher: a process's peak memory (ru_maxrss) counts
+ * the memory of the process it was started from, which must therefore be
+ * smaller than anything measured.
  *
  *   measure [-c CPU] COMMAND [ARGUMENT...]
  *
- * With -c the command runs on that one CPU only. The command inherits
- * standard input and output, and runs without address
- * randomisation, so that its peak memory is the same from run to run (with
- * it, where the libraries land moves the figure by a tenth of a MiB). When
- * it has ended, one line goes to standard error: its exit status, user and
- * system CPU seconds, and peak resident memory in KiB. */
+ * With -c the command runs on that one CPU only. It inherits standard input
+ * and output, and runs without address randomisation, so that its peak
+ * memory is the same from run to run. When it has ended, one line goes to
+ * standard error: its exit status, user and system CPU seconds, and peak
+ * resident memory in KiB. */
 
 #include <sched.h>
 #include <spawn.h>

@@ -5,20 +5,24 @@
  * until a choice other than 1 to 4 (or the end of input) ends the run. A word
  * that is not a 32-bit number is answered with a warning and the menu. */
 
-#include <stdio.h>
+#include <string.h>
 
 #include "console/console.h"
+#include "console/console_output.h"
 #include "stack/sq_stack.h"
 #include "text/decimal.h"
 
-/* Every text is written as it is with fputs (GCC turns a literal's fputs
- * into one fwrite of known length), and numbers through FormatInt: the
- * bytes printf would write, at a fraction of its cost per call. */
+/* Write a text as it is: every text of the menu goes through the console's
+ * output buffer, numbers through FormatInt; the bytes are those printf would
+ * write, at a fraction of its cost per call. */
+static void Write(const char *text) {
+    ConsoleWrite(text, strlen(text));
+}
 
 /* The menu, written at every pass in one piece; it ends with the choice
  * prompt. */
 static void ShowMenu(void) {
-    fputs(
+    Write(
         "[INFO] 顺序栈操作\n"
         "\t======================\n"
         "\t请选择\n"
@@ -28,13 +32,12 @@ static void ShowMenu(void) {
         "\t4：查看全部元素\n"
         "\t0：退出\n"
         "\t======================\n"
-        "\t选择(0, 1, 2, 3, 4): ",
-        stdout);
+        "\t选择(0, 1, 2, 3, 4): ");
 }
 
 /* The answer to a word that is not a 32-bit number, and its empty line. */
 static void WarnNotNumber(void) {
-    fputs("[WARNING] 请输入整数\n\n", stdout);
+    Write("[WARNING] 请输入整数\n\n");
 }
 
 /* The rest of a pop or top report after its text: 'value' as "%d" writes
@@ -44,7 +47,7 @@ static void EndValueReport(int value) {
     size_t size = FormatInt(line, value);
     line[size++] = '\n';
     line[size++] = '\n';
-    fwrite(line, 1, size, stdout);
+    ConsoleWrite(line, size);
 }
 
 int main() {
@@ -59,7 +62,7 @@ int main() {
 Start:
     ShowMenu();
     got = ConsoleReadInt(ch);
-    fputs("\n", stdout);
+    Write("\n");
     if (got == ConsoleEnd) goto End;
     if (got == ConsoleNotNumber) {
         WarnNotNumber();
@@ -68,10 +71,10 @@ Start:
 
     switch (ch) {
         case 1:
-            fputs("[INSERT] 请输入要插入元素：", stdout);
+            Write("[INSERT] 请输入要插入元素：");
             got = ConsoleReadInt(data);
             if (got == ConsoleEnd) {
-                fputs("\n", stdout);
+                Write("\n");
                 goto End;
             }
             if (got == ConsoleNotNumber) {
@@ -79,19 +82,21 @@ Start:
                 goto Start;
             }
             if (Push(stack, data))
-                fputs("[SUCCESS] 入栈完成\n\n", stdout);
+                Write("[SUCCESS] 入栈完成\n\n");
             else
-                fputs("[FAIL] 入栈失败\n\n", stdout);
+                Write("[FAIL] 入栈失败\n\n");
             goto Start;
         case 2:
-            fputs("[OUTPUT] 出栈数据：", stdout);
+            Write("[OUTPUT] 出栈数据：");
             EndValueReport(Pop(stack));
             goto Start;
         case 3:
-            fputs("[SELECT] 栈顶数据：", stdout);
+            Write("[SELECT] 栈顶数据：");
             EndValueReport(GetTop(stack));
             goto Start;
         case 4:
+            /* GetAll writes to standard output itself. */
+            ConsoleFlushOutput();
             GetAll(stack);
             goto Start;
         default:
@@ -99,6 +104,7 @@ Start:
     }
 
 End:
+    ConsoleFlushOutput();
     ConsolePause();
     return 0;
 }

@@ -20,6 +20,10 @@ static const char DigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+/* The smallest number of each length from 2 to 10 digits. */
+static const uint32_t DigitBounds[] = {10,      100,      1000,      10000,     100000,
+                                       1000000, 10000000, 100000000, 1000000000};
+
 /* Write 'value' at 'out' as "%d" writes it: a '-' before a negative value,
  * then its digits without leading zeros ("0" for zero). 'out' must have room
  * for FormatIntMax characters; no terminating zero is written. Returns the
@@ -32,7 +36,7 @@ static inline size_t FormatInt(char *out, int32_t value) {
         magnitude = 0u - magnitude;
     }
     size_t digits = 1;
-    for (uint32_t rest = magnitude; rest >= 10; rest /= 10) digits++;
+    while (digits < 10 && magnitude >= DigitBounds[digits - 1]) digits++;
     char *end = out + digits;
     char *p = end;
     while (magnitude >= 100) {
