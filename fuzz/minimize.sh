@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fuzz/minimize.sh FINDINGS -- after fuzz/run.sh: gather the queues of every
 # instance in FINDINGS (a build-h-fuzz/findings-TIME folder), keep the
-# smallest set of inputs that reaches the same coverage (afl-cmin), and put
+# smallest set of inputs that reaches the same edges (afl-cmin -e), and put
 # it in fuzz/corpus in place of the old one, numbered smallest first. The
 # corpus replay test (tests/hardening/corpus_replay_test.py) runs them in CI.
 set -euo pipefail
@@ -20,7 +20,7 @@ for file in "$findings"/*/queue/id:* "$root"/fuzz/corpus/*; do
   n=$((n + 1))
   cp "$file" "$all/$(printf 'input%06d' "$n")"
 done
-AFL_SKIP_CPUFREQ=1 afl-cmin -i "$all" -o "$small" -- "$dir/plain/program/sq_stack" > "$dir/cmin.log"
+AFL_SKIP_CPUFREQ=1 afl-cmin -e -i "$all" -o "$small" -- "$dir/plain/program/sq_stack" > "$dir/cmin.log"
 
 rm -rf "$root/fuzz/corpus"
 mkdir -p "$root/fuzz/corpus"

@@ -1,8 +1,8 @@
-"""Replays the fuzzing corpus (fuzz/corpus) and every fuzzing find kept as a
-regression (fuzz/regressions) through the built program: each input ends the
-run with exit status 0 within the time limit, the output ends with the pause
-line, and the whole output is what the model (model.py) says. Needs no
-fuzzer."""
+"""Replays the fuzzing seeds and corpus (fuzz/seeds, fuzz/corpus) and every
+fuzzing find kept as a regression (fuzz/regressions) through the built
+program: each input ends the run with exit status 0 within the time limit,
+the output ends with the pause line, and the whole output is what the model
+(model.py) says. Needs no fuzzer."""
 
 import os
 import unittest
