@@ -38,6 +38,16 @@ bool SameRecord(const SqStack &a, const SqStack &b) {
     return memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A test name made of a case's name, with anything but letters and digits
+// turned into '_'.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case> &info) {
+    std::string name = info.param.name;
+    for (char &c : name)
+        if (!isalnum((unsigned char)c)) c = '_';
+    return name;
+}
+
 // ---------------------------------------------------------------- InitStack
 
 TEST(InitStack, EmptiesANewRecord) {
@@ -119,13 +129,7 @@ TEST_P(TopCases, PopGivesTheTopAndRemovesIt) {
     EXPECT_EQ(count > 0 ? count - 1 : 0, stack.top);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stacks, TopCases, testing::ValuesIn(kTopCases),
-                         [](const testing::TestParamInfo<TopCase> &info) {
-                             std::string name = info.param.name;
-                             for (char &c : name)
-                                 if (!isalnum((unsigned char)c)) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Stacks, TopCases, testing::ValuesIn(kTopCases), CaseName<TopCase>);
 
 TEST(Pop, ReturnsElementsInReverseOrderThenTheEmptyValue) {
     SqStack stack = StackOf({1, 2, 3});
@@ -174,12 +178,7 @@ TEST_P(ListingCases, WritesTheListingAndLeavesTheStack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, ListingCases, testing::ValuesIn(kListingCases),
-                         [](const testing::TestParamInfo<ListingCase> &info) {
-                             std::string name = info.param.name;
-                             for (char &c : name)
-                                 if (!isalnum((unsigned char)c)) c = '_';
-                             return name;
-                         });
+                         CaseName<ListingCase>);
 
 TEST(GetAll, ListsAFullStackFromTopToBottom) {
     SqStack stack = StackOf(Count(100));
