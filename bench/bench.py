@@ -32,25 +32,14 @@ import tempfile
 
 # ============================ The session ==================================
 
-MENU = ("[INFO] 顺序栈操作\n"
-        "\t======================\n"
-        "\t请选择\n"
-        "\t1：入栈\n"
-        "\t2：出栈\n"
-        "\t3：取栈项元素\n"
-        "\t4：查看全部元素\n"
-        "\t0：退出\n"
-        "\t======================\n"
-        "\t选择(0, 1, 2, 3, 4): ")
-INSERT = "[INSERT] 请输入要插入元素："
-SUCCESS = "[SUCCESS] 入栈完成\n"
-FAIL = "[FAIL] 入栈失败\n"
-EMPTY_LISTING = "[WARNING] 栈表为为空\n"
+# The program's texts, from the end-to-end tests' one list of them; the
+# prefixes of the three reports that end in a number are the benchmark's own.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from sqstack import EMPTY_LISTING, EMPTY_VALUE, FAIL, INSERT, MENU, PAUSE, SUCCESS  # noqa: E402
+
 LISTING = "[SELECT] 输出全部数据：[ "
 POPPED = "[OUTPUT] 出栈数据："
 TOP = "[SELECT] 栈顶数据："
-PAUSE = "请按任意键继续. . ."
-EMPTY_VALUE = -99999
 CAPACITY = 100
 
 
