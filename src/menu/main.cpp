@@ -5,18 +5,13 @@
  * until a choice other than 1 to 4 (or the end of input) ends the run. A word
  * that is not a 32-bit number is answered with a warning and the menu. */
 
-#include <string.h>
-
-#include "console/console.h"
-#include "console/console_output.h"
+#include "console/input.h"
+#include "console/output.h"
 #include "stack/sq_stack.h"
-#include "text/decimal.h"
 
-/* Write a text as it is: every text of the menu goes through the console's
- * output buffer, numbers through FormatInt; the bytes are those printf would
- * write, at a fraction of its cost per call. */
+/* Every text goes out through the console's output. */
 static void Write(const char *text) {
-    ConsoleWrite(text, strlen(text));
+    ConsoleWriteText(text);
 }
 
 /* The menu, written at every pass in one piece; it ends with the choice
@@ -35,19 +30,12 @@ static void ShowMenu(void) {
         "\t选择(0, 1, 2, 3, 4): ");
 }
 
-/* The answer to a word that is not a 32-bit number, and its empty line. */
-static void WarnNotNumber(void) {
-    Write("[WARNING] 请输入整数\n\n");
-}
-
-/* The rest of a pop or top report after its text: 'value' as "%d" writes
- * it, the line break and the empty line that follows every report. */
-static void EndValueReport(int value) {
-    char line[FormatIntMax + 2];
-    size_t size = FormatInt(line, value);
-    line[size++] = '\n';
-    line[size++] = '\n';
-    ConsoleWrite(line, size);
+/* A report that ends in a value, as printf writes it with "%d\n", and the
+ * empty line after it. */
+static void Report(const char *text, int value) {
+    Write(text);
+    ConsoleWriteInt(value);
+    Write("\n\n");
 }
 
 int main() {
@@ -63,48 +51,40 @@ Start:
     ShowMenu();
     got = ConsoleReadInt(ch);
     Write("\n");
-    if (got == ConsoleEnd) goto End;
-    if (got == ConsoleNotNumber) {
-        WarnNotNumber();
-        goto Start;
-    }
+    if (got != ConsoleNumber) goto NoNumber;
 
     switch (ch) {
         case 1:
             Write("[INSERT] 请输入要插入元素：");
             got = ConsoleReadInt(data);
-            if (got == ConsoleEnd) {
-                Write("\n");
-                goto End;
-            }
-            if (got == ConsoleNotNumber) {
-                WarnNotNumber();
-                goto Start;
-            }
+            if (got == ConsoleEnd) Write("\n"); /* the prompt's line ends */
+            if (got != ConsoleNumber) goto NoNumber;
             if (Push(stack, data))
                 Write("[SUCCESS] 入栈完成\n\n");
             else
                 Write("[FAIL] 入栈失败\n\n");
             goto Start;
         case 2:
-            Write("[OUTPUT] 出栈数据：");
-            EndValueReport(Pop(stack));
+            Report("[OUTPUT] 出栈数据：", Pop(stack));
             goto Start;
         case 3:
-            Write("[SELECT] 栈顶数据：");
-            EndValueReport(GetTop(stack));
+            Report("[SELECT] 栈顶数据：", GetTop(stack));
             goto Start;
         case 4:
-            /* GetAll writes to standard output itself. */
-            ConsoleFlushOutput();
             GetAll(stack);
             goto Start;
         default:
-            break;
+            goto End;
     }
 
+NoNumber:
+    /* A word that is no number is answered and the menu comes back; the end
+     * of input ends the run. */
+    if (got == ConsoleNotNumber) {
+        Write("[WARNING] 请输入整数\n\n");
+        goto Start;
+    }
 End:
-    ConsoleFlushOutput();
     ConsolePause();
     return 0;
 }

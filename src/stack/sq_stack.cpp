@@ -2,10 +2,7 @@
 
 #include "stack/sq_stack.h"
 
-#include <stdio.h>
-#include <string.h>
-
-#include "text/decimal.h"
+#include "console/output.h"
 
 static_assert(sizeof(datatype) == 4, "datatype must be a 32-bit integer");
 
@@ -33,23 +30,16 @@ int GetTop(SqStack stack) {
 
 void GetAll(SqStack stack) {
     if (stack.top == 0) {
-        fputs("[WARNING] 栈表为为空\n\n", stdout);
+        ConsoleWriteText("[WARNING] 栈表为为空\n\n");
         return;
     }
-    /* The listing is put together here and written in one piece: the prefix,
-     * every value with its separator ", " or the closing " ]\n", and the
-     * empty line; the bytes that printf would write with "%d, " and "%d ]\n". */
-    static const char prefix[] = "[SELECT] 输出全部数据：[ ";
-    char listing[sizeof prefix + StackCapacity * (FormatIntMax + 2) + 3];
-    memcpy(listing, prefix, sizeof prefix - 1);
-    char *end = listing + sizeof prefix - 1;
+    /* The bytes printf would write with "%d, " for each slot from the top
+     * down to 1, then "%d ]\n" for slot 0, then the empty line. */
+    ConsoleWriteText("[SELECT] 输出全部数据：[ ");
     for (int size = stack.top - 1; size >= 1; size--) {
-        end += FormatInt(end, stack.data[size]);
-        *end++ = ',';
-        *end++ = ' ';
+        ConsoleWriteInt(stack.data[size]);
+        ConsoleWrite(", ", 2);
     }
-    end += FormatInt(end, stack.data[0]);
-    memcpy(end, " ]\n\n", 4);
-    end += 4;
-    fwrite(listing, 1, (size_t)(end - listing), stdout);
+    ConsoleWriteInt(stack.data[0]);
+    ConsoleWrite(" ]\n\n", 4);
 }

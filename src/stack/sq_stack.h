@@ -46,10 +46,10 @@ int Pop(SqStack &stack);
  * stack is empty. Works on a copy, so the caller's stack never changes. */
 int GetTop(SqStack stack);
 
-/* Write the listing of the stack to standard output, from the top (newest)
- * element down to the bottom (oldest), followed by an empty line; for an
- * empty stack, a warning line and an empty line. Works on a copy, so the
- * caller's stack never changes. */
+/* Write the listing of the stack through the console's output (output.h),
+ * from the top (newest) element down to the bottom (oldest), followed by an
+ * empty line; for an empty stack, a warning line and an empty line. Works on
+ * a copy, so the caller's stack never changes. */
 void GetAll(SqStack stack);
 
 #endif

@@ -1,13 +1,17 @@
-// Unit tests of the sequential stack, grouped by operation.
+// Unit tests of the sequential stack, grouped by operation. GetAll's listing
+// is read back through the fake platform.
 
 #include "stack/sq_stack.h"
 
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
+
+#include "fake_platform.h"
 
 namespace {
 
@@ -29,9 +33,9 @@ std::vector<int> Count(int n) {
 
 // What GetAll writes for 'stack'.
 std::string Listing(const SqStack &stack) {
-    testing::internal::CaptureStdout();
+    ResetFakePlatform();
     GetAll(stack);
-    return testing::internal::GetCapturedStdout();
+    return TakeOutput();
 }
 
 bool SameRecord(const SqStack &a, const SqStack &b) {
@@ -107,7 +111,7 @@ const TopCase kTopCases[] = {
     {"empty", {}, EmptyStackValue},
     {"one element", {7}, 7},
     {"two elements", {10, 20}, 20},
-    {"stored -99999", {-99999}, -99999},
+    {"stored minus 99999", {-99999}, -99999},
     {"smallest int32", {INT32_MIN}, INT32_MIN},
     {"largest int32", {1, INT32_MAX}, INT32_MAX},
     {"full", Count(100), 100},

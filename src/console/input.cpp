@@ -1,30 +1,13 @@
-/* console.cpp -- the number reader and the output buffer, shared by every
- * platform.
- *
- * Standard input is read in blocks into one fixed buffer and scanned a byte
- * at a time, so memory stays the same however long a word or a line is. The
- * platform file supplies the blocks (and flushes standard output before each
- * wait); it also defines ConsolePause, the end of the run. The program's
- * texts collect in a second fixed buffer, which goes to standard output
- * before each block is read. */
+/* input.cpp -- the number reader, shared by every platform. Standard input
+ * is read in blocks into one fixed buffer and scanned a byte at a time, so
+ * memory stays the same however long a word or a line is. */
 
-#include "console/console.h"
+#include "console/input.h"
 
 #include <stdint.h>
-#include <stdio.h>
-#include <string.h>
 
-#include "console/console_output.h"
-#include "console/console_platform.h"
-
-/* ============================ Output buffer ============================= */
-
-OutputBuffer console_output;
-
-void ConsoleFlushOutput(void) {
-    fwrite(console_output.bytes, 1, console_output.len, stdout);
-    console_output.len = 0;
-}
+#include "console/output.h"
+#include "console/platform.h"
 
 /* ============================ Input buffer ============================== */
 
@@ -43,7 +26,7 @@ static InputBuffer input;
 static inline int PeekByte(void) {
     if (input.pos == input.len) {
         if (input.ended) return -1;
-        ConsoleFlushOutput();
+        ConsoleFlush(); /* the next read may wait */
         input.pos = 0;
         input.len = PlatformRead(input.bytes, sizeof input.bytes);
         if (input.len == 0) {

@@ -1,33 +1,40 @@
-/* console_posix.cpp -- the console layer's platform part on Linux and other
- * POSIX systems: block reads of standard input, and a "press any key" pause
- * that puts the terminal in raw mode for one key and always restores it. */
+/* platform_posix.cpp -- the console's platform part on Linux and other POSIX
+ * systems: block reads of standard input, whole writes of standard output,
+ * and a "press any key" pause that puts the terminal in raw mode for one key
+ * and always restores it. */
 
 #include <signal.h>
-#include <stdio.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "console/console.h"
-#include "console/console_platform.h"
+#include "console/input.h"
+#include "console/output.h"
+#include "console/platform.h"
 
-/* ============================ Reading =================================== */
+/* ============================ Reading and writing ======================= */
 
-/* Standard output's buffer: large, so that a scripted session costs few
- * writes; it is flushed whenever the program is about to wait for input. */
-static char output_buffer[1 << 16];
-
-void PlatformInit(void) {
-    setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-}
+/* Nothing to prepare: the descriptors are used as they are. */
+void PlatformInit(void) {}
 
 size_t PlatformRead(char *buf, size_t size) {
-    fflush(stdout);
     for (;;) {
         ssize_t n = read(STDIN_FILENO, buf, size);
         if (n >= 0) return (size_t)n;
         if (errno != EINTR) return 0;
+    }
+}
+
+void PlatformWrite(const char *buf, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(STDOUT_FILENO, buf, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        buf += n;
+        size -= (size_t)n;
     }
 }
 
@@ -110,10 +117,11 @@ static void WaitForKey(void) {
 
 /* ============================ End of the run ============================ */
 
+/* Ask for a key and, when a person is at the terminal, wait for it. */
 void ConsolePause(void) {
-    printf("请按任意键继续. . .");
-    fflush(stdout);
+    ConsoleWriteText("请按任意键继续. . .");
+    ConsoleFlush();
     if (isatty(STDIN_FILENO)) WaitForKey();
-    printf("\n");
-    fflush(stdout);
+    ConsoleWriteText("\n");
+    ConsoleFlush();
 }

@@ -1,0 +1,90 @@
+// Unit tests of the console's output: texts and numbers keep their order,
+// nothing leaves before it is handed on, and everything written leaves
+// before the reader waits for input. The fake platform records each write.
+
+#include "console/output.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdio.h>
+
+#include <string>
+
+#include "console/input.h"
+#include "fake_platform.h"
+
+namespace {
+
+class ConsoleOutput : public testing::Test {
+  protected:
+    void SetUp() override {
+        ResetFakePlatform();
+    }
+};
+
+TEST_F(ConsoleOutput, HoldsTextsUntilTheyAreHandedOn) {
+    ConsoleWrite("menu: ", 6);
+    EXPECT_EQ("", fake_platform.output);
+    ConsoleFlush();
+    EXPECT_EQ("menu: ", fake_platform.output);
+    ConsoleFlush();
+    EXPECT_EQ(1, fake_platform.writes) << "a flush with nothing held writes nothing";
+}
+
+TEST_F(ConsoleOutput, HandsEverythingOnBeforeTheReaderWaits) {
+    ResetFakePlatform("1\n2\n");
+    ConsoleWriteText("first prompt: ");
+    int value = 0;
+    EXPECT_EQ(ConsoleNumber, ConsoleReadInt(value));
+    EXPECT_EQ("first prompt: ", fake_platform.output_at_read);
+
+    // The answer was already waiting: no read, so nothing handed on.
+    ConsoleWriteText("second prompt: ");
+    EXPECT_EQ(ConsoleNumber, ConsoleReadInt(value));
+    EXPECT_EQ(1, fake_platform.reads);
+    EXPECT_EQ("first prompt: ", fake_platform.output);
+
+    // The next read has to wait: the second prompt goes out before it.
+    EXPECT_EQ(ConsoleEnd, ConsoleReadInt(value));
+    EXPECT_EQ(2, fake_platform.reads);
+    EXPECT_EQ("first prompt: second prompt: ", fake_platform.output_at_read);
+    EXPECT_EQ(2, fake_platform.writes);
+}
+
+TEST_F(ConsoleOutput, KeepsTheOrderWhenTheBufferFillsAndForLongTexts) {
+    std::string expected;
+    // Texts of many sizes, one of them longer than the buffer itself.
+    const size_t sizes[] = {1, 155, 4000, 65535, 2, 200000, 3, 65536, 7};
+    char fill = 'a';
+    for (size_t size : sizes) {
+        std::string text(size, fill++);
+        ConsoleWrite(text.data(), text.size());
+        expected += text;
+    }
+    EXPECT_EQ(expected, TakeOutput());
+}
+
+TEST_F(ConsoleOutput, WritesNumbersAsPercentDDoes) {
+    const int values[] = {0, 7, -1, 10, -99999, INT_MAX, INT_MIN};
+    std::string expected;
+    for (int value : values) {
+        ConsoleWriteInt(value);
+        ConsoleWriteText(" ");
+        char printed[16];
+        snprintf(printed, sizeof printed, "%d ", value);
+        expected += printed;
+    }
+    EXPECT_EQ(expected, TakeOutput());
+}
+
+TEST_F(ConsoleOutput, WritesANumberWholeWhenTheBufferIsNearlyFull) {
+    // Every amount of room left, from more than a number needs to none.
+    for (size_t room = 12; room-- > 0;) {
+        std::string text((1 << 16) - room, 'x');
+        ConsoleWrite(text.data(), text.size());
+        ConsoleWriteInt(INT_MIN);
+        EXPECT_EQ(text + "-2147483648", TakeOutput()) << "room for " << room << " bytes";
+    }
+}
+
+}  // namespace
