@@ -30,16 +30,14 @@ import subprocess
 import sys
 import tempfile
 
+# The program's texts, from the tests' one list of them (bench/run.sh puts
+# tests/support on PYTHONPATH).
+from sq_stack_testing.texts import (EMPTY_LISTING, EMPTY_VALUE, FAIL, INSERT, LISTING,
+                                    LISTING_END, LISTING_SEPARATOR, MENU, PAUSE, POPPED, SUCCESS,
+                                    TOP)
+
 # ============================ The session ==================================
 
-# The program's texts, from the end-to-end tests' one list of them; the
-# prefixes of the three reports that end in a number are the benchmark's own.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from sqstack import EMPTY_LISTING, EMPTY_VALUE, FAIL, INSERT, MENU, PAUSE, SUCCESS  # noqa: E402
-
-LISTING = "[SELECT] 输出全部数据：[ "
-POPPED = "[OUTPUT] 出栈数据："
-TOP = "[SELECT] 栈顶数据："
 CAPACITY = 100
 
 
@@ -55,6 +53,7 @@ def generate(cycles, seed, charset):
     refused = b"\n" + enc(INSERT) + enc(FAIL) + b"\n" + menu
     empty_listing = b"\n" + enc(EMPTY_LISTING) + b"\n" + menu
     listing, popped, top = enc(LISTING), enc(POPPED), enc(TOP)
+    separator, listing_end = enc(LISTING_SEPARATOR), enc(LISTING_END)
 
     stdin, stdout = [], [menu]
     reads = 0
@@ -71,8 +70,8 @@ def generate(cycles, seed, charset):
         reads += 2 * (CAPACITY + 1)
 
         stdin.append(b"4\n")
-        body = b"".join(b"%d, " % v for v in reversed(stack[1:])) + b"%d ]\n" % stack[0]
-        stdout.append(b"\n" + listing + body + b"\n" + menu)
+        body = separator.join(b"%d" % v for v in reversed(stack))
+        stdout.append(b"\n" + listing + body + listing_end + b"\n" + menu)
 
         stdin.append(b"3\n" * 20)
         stdout.append((b"\n" + top + b"%d\n\n" % stack[-1] + menu) * 20)

@@ -10,8 +10,10 @@ import tempfile
 import time
 import unittest
 
-import sqstack
-from sqstack import (INSERT, MENU, list_step, pop_step, push_step, quit_step, session, top_step)
+from sq_stack_testing.program import check_output, under_test
+from sq_stack_testing.runner import main, skip_unless
+from sq_stack_testing.texts import INSERT, MENU, PAUSE
+from steps import end_at_value_step, list_step, pop_step, push_step, quit_step, session, top_step
 
 PROMPT_TIMEOUT = 10.0  # seconds to wait for one prompt
 
@@ -66,7 +68,7 @@ class Conversation:
 class PipeDriven(unittest.TestCase):
 
     def test_each_prompt_arrives_before_the_program_waits(self):
-        talk = Conversation(sqstack.PROGRAM)
+        talk = Conversation(under_test())
         self.addCleanup(talk.kill)
         # (prompt to wait for, answer to give once it is there)
         script = [(MENU, "1\n"), (INSERT, "10\n"), (MENU, "1\n"), (INSERT, "20\n"),
@@ -76,24 +78,19 @@ class PipeDriven(unittest.TestCase):
             talk.answer(reply)
         status = talk.finish()
 
-        expected, prefix_only = sqstack.PROGRAM.expected(session(
+        check_output(self, talk.program, session(
             push_step(), push_step(), top_step(20), list_step([10, 20]), pop_step(20),
-            quit_step()))
-        actual = talk.output[: len(expected)] if prefix_only else talk.output
-        self.assertEqual(expected, actual, sqstack.describe_difference(expected, actual))
+            quit_step()), talk.output)
         self.assertEqual(0, status)
 
     def test_end_of_input_while_waiting_at_the_value_prompt(self):
-        talk = Conversation(sqstack.PROGRAM)
+        talk = Conversation(under_test())
         self.addCleanup(talk.kill)
         talk.wait_for(MENU)
         talk.answer("1\n")
         talk.wait_for(INSERT)
         self.assertEqual(0, talk.finish())
-        expected, prefix_only = sqstack.PROGRAM.expected(
-            session("\n" + INSERT + "\n" + sqstack.PAUSE + "\n"))
-        actual = talk.output[: len(expected)] if prefix_only else talk.output
-        self.assertEqual(expected, actual)
+        check_output(self, talk.program, session(end_at_value_step()), talk.output)
 
 
 class ScriptedInput(unittest.TestCase):
@@ -101,23 +98,24 @@ class ScriptedInput(unittest.TestCase):
     by one: output leaves in a few large writes."""
 
     def test_waiting_input_costs_no_write_per_prompt(self):
-        sqstack.skip_unless("strace")
-        if sqstack.PROGRAM.platform != "linux":
+        program = under_test()
+        if program.platform != "linux":
             self.skipTest("counts Linux system calls")
+        skip_unless("strace")
         pushes = 150
         stdin = ("1\n7\n" * pushes + "4\n2\n3\n" * 50 + "0\n").encode("ascii")
         prompts = 2 * pushes + 3 * 50 + 1
         with tempfile.TemporaryDirectory() as folder:
             trace = os.path.join(folder, "trace")
             result = subprocess.run(["strace", "-f", "-e", "trace=write", "-o", trace]
-                                    + sqstack.PROGRAM.command,
+                                    + program.command,
                                     input=stdin, capture_output=True, timeout=60, check=False)
             with open(trace, encoding="latin-1") as f:
                 writes = sum(1 for line in f if "write(1," in line)
         self.assertEqual(0, result.returncode)
-        self.assertTrue(result.stdout.endswith(sqstack.PROGRAM.encode(sqstack.PAUSE + "\n")))
+        self.assertTrue(result.stdout.endswith(program.encode(PAUSE + "\n")))
         self.assertLessEqual(writes, 10, f"{writes} writes for {prompts} prompts")
 
 
 if __name__ == "__main__":
-    sqstack.main()
+    main()

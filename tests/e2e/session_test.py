@@ -3,10 +3,12 @@ compared byte for byte, and exit status 0."""
 
 import unittest
 
-import sqstack
-from sqstack import (EMPTY_VALUE, MENU_LINES, bad_choice_step, bad_value_step, check_run,
-                     end_at_value_step, list_step, pop_step, push_step, quit_step, session,
-                     top_step)
+from sq_stack_testing import texts
+from sq_stack_testing.program import check_run, under_test
+from sq_stack_testing.runner import main
+from sq_stack_testing.texts import EMPTY_VALUE, MENU_LINES
+from steps import (bad_choice_step, bad_value_step, end_at_value_step, list_step, pop_step,
+                   push_step, quit_step, session, top_step)
 
 
 class Texts(unittest.TestCase):
@@ -18,9 +20,9 @@ class Texts(unittest.TestCase):
         self.assertEqual([18, 24, 8, 9, 9, 15, 17, 9, 24, 22], sizes)
 
     def test_reports_have_their_gbk_sizes(self):
-        texts = [sqstack.INSERT, sqstack.SUCCESS, sqstack.FAIL, "[OUTPUT] 出栈数据：%d\n",
-                 "[SELECT] 栈顶数据：%d\n", "[SELECT] 输出全部数据：[ ", sqstack.EMPTY_LISTING]
-        self.assertEqual([27, 19, 16, 22, 22, 25, 21], [len(t.encode("gbk")) for t in texts])
+        reports = [texts.INSERT, texts.SUCCESS, texts.FAIL, texts.popped("%d"), texts.top("%d"),
+                   texts.LISTING, texts.EMPTY_LISTING]
+        self.assertEqual([27, 19, 16, 22, 22, 25, 21], [len(t.encode("gbk")) for t in reports])
 
     def test_full_width_colon_is_a3ba(self):
         self.assertEqual(b"\t1\xa3\xba\xc8\xeb\xd5\xbb\n", MENU_LINES[3].encode("gbk"))
@@ -73,44 +75,44 @@ class Sessions(unittest.TestCase):
     def test_main_paths(self):
         for name, stdin, steps in CASES:
             with self.subTest(name):
-                check_run(self, sqstack.PROGRAM, stdin, session(*steps))
+                check_run(self, under_test(), stdin, session(*steps))
 
     def test_words_at_the_menu_that_are_not_numbers(self):
         for word in BAD_CHOICES:
             with self.subTest(word):
                 stdin = f"1\n8\n{word} 2\n4\n0\n".encode("latin-1")
-                check_run(self, sqstack.PROGRAM, stdin,
+                check_run(self, under_test(), stdin,
                           session(push_step(), bad_choice_step(), list_step([8]), quit_step()))
 
     def test_words_at_the_value_prompt_that_are_not_numbers(self):
         for word in BAD_VALUES:
             with self.subTest(word):
-                check_run(self, sqstack.PROGRAM, f"1\n8\n1\n{word} 7\n4\n0\n",
+                check_run(self, under_test(), f"1\n8\n1\n{word} 7\n4\n0\n",
                           session(push_step(), bad_value_step(), list_step([8]), quit_step()))
 
     def test_a_bad_word_drops_only_its_own_line(self):
-        check_run(self, sqstack.PROGRAM, "abc def 1 5\n1\n6\n4\n0\n",
+        check_run(self, under_test(), "abc def 1 5\n1\n6\n4\n0\n",
                   session(bad_choice_step(), push_step(), list_step([6]), quit_step()))
 
     def test_a_bad_word_at_the_end_of_input(self):
-        check_run(self, sqstack.PROGRAM, "abc",
+        check_run(self, under_test(), "abc",
                   session(bad_choice_step(), quit_step()))
 
     def test_end_of_input_at_the_menu(self):
         for stdin in ["", "\n\n  ", "1\n5\n"]:
             with self.subTest(repr(stdin)):
                 steps = [push_step()] if stdin.startswith("1") else []
-                check_run(self, sqstack.PROGRAM, stdin, session(*steps, quit_step()))
+                check_run(self, under_test(), stdin, session(*steps, quit_step()))
 
     def test_end_of_input_at_the_value_prompt(self):
         for stdin in ["1", "1\n", "1 \n\t"]:
             with self.subTest(repr(stdin)):
-                check_run(self, sqstack.PROGRAM, stdin, session(end_at_value_step()))
+                check_run(self, under_test(), stdin, session(end_at_value_step()))
 
     def test_the_hundred_and_first_push_fails(self):
         stdin = "".join(f"1\n{i}\n" for i in range(1, 102)) + "3\n0\n"
         steps = [push_step() for _ in range(100)] + [push_step(False), top_step(100), quit_step()]
-        check_run(self, sqstack.PROGRAM, stdin, session(*steps))
+        check_run(self, under_test(), stdin, session(*steps))
 
     def test_a_full_stack_lists_from_top_to_bottom_and_empties(self):
         values = [i * 1000003 - 50000000 for i in range(100)]
@@ -118,8 +120,8 @@ class Sessions(unittest.TestCase):
         steps = ([push_step() for _ in values] + [list_step(values)]
                  + [pop_step(v) for v in reversed(values)] + [pop_step(EMPTY_VALUE)]
                  + [list_step([]), quit_step()])
-        check_run(self, sqstack.PROGRAM, stdin, session(*steps))
+        check_run(self, under_test(), stdin, session(*steps))
 
 
 if __name__ == "__main__":
-    sqstack.main()
+    main()

@@ -2,36 +2,44 @@
 fuzzing find kept as a regression (fuzz/regressions) through the built
 program: each input ends the run with exit status 0 within the time limit,
 the output ends with the pause line, and the whole output is what the model
-(model.py) says. Needs no fuzzer."""
+(model.py) says. Needs no fuzzer. SQ_STACK_CORPUS lists the folders to
+replay, separated by colons; a folder that is missing fails the test."""
 
 import os
 import unittest
 
 import hardening
-import sqstack
+from sq_stack_testing.program import under_test
+from sq_stack_testing.runner import main, setting
+from sq_stack_testing.texts import PAUSE
 
 TIMEOUT = 10  # seconds for one input; a hang fails the test
 
 
+def folders():
+    return setting("SQ_STACK_CORPUS").split(os.pathsep)
+
+
 def inputs():
-    """(name, path) of every file in the folders given with --inputs."""
+    """(name, path) of every file in the folders to replay, README files aside."""
     found = []
-    for folder in hardening.OPTIONS.inputs:
-        if os.path.isdir(folder):
-            for name in sorted(os.listdir(folder)):
-                path = os.path.join(folder, name)
-                if os.path.isfile(path) and not name.startswith("README"):
-                    found.append((os.path.join(os.path.basename(folder), name), path))
+    for folder in folders():
+        if not os.path.isdir(folder):
+            raise FileNotFoundError(f"no folder of inputs to replay at {folder}")
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            if os.path.isfile(path) and not name.startswith("README"):
+                found.append((os.path.join(os.path.basename(folder), name), path))
     return found
 
 
 class CorpusReplay(unittest.TestCase):
 
     def test_the_corpus_is_there(self):
-        self.assertGreater(len(inputs()), 0, f"no inputs in {hardening.OPTIONS.inputs}")
+        self.assertGreater(len(inputs()), 0, f"no inputs in {folders()}")
 
     def test_every_input_ends_the_run_as_it_should(self):
-        pause = sqstack.PROGRAM.encode(sqstack.PAUSE + "\n")
+        pause = under_test().encode(PAUSE + "\n")
         for name, path in inputs():
             with self.subTest(name):
                 with open(path, "rb") as f:
@@ -40,11 +48,5 @@ class CorpusReplay(unittest.TestCase):
                 self.assertTrue(result.stdout.endswith(pause), "ends with the pause line")
 
 
-def add_options(parser):
-    """This test's own option: where the inputs are."""
-    parser.add_argument("--inputs", nargs="+", required=True,
-                        help="folders of inputs to replay")
-
-
 if __name__ == "__main__":
-    hardening.main(add_options)
+    main()

@@ -6,6 +6,7 @@ number, inside a word that is no number, or inside the white space."""
 import unittest
 
 import hardening
+from sq_stack_testing.runner import main
 
 # A session that passes every kind of read: the parts are joined into one
 # input, and that input is cut at every byte.
@@ -33,4 +34,4 @@ class EveryByte(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    hardening.main()
+    main()

@@ -1,20 +1,12 @@
-"""What the hardening tests share: running the program on an input and
-comparing its output with the model's, and a main that takes a test's own
-options besides the end-to-end tests' --program, --charset and --platform."""
+"""What the hardening tests share: running the program on an input with its
+output capped, and checking that output against the model's."""
 
-import argparse
-import os
 import resource
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-
-import sqstack  # noqa: E402
-from model import expected_output  # noqa: E402
-
-OPTIONS = argparse.Namespace()
+from model import expected_output
+from sq_stack_testing.program import check_result, under_test
 
 
 def run_capped(data, output_cap, timeout):
@@ -25,7 +17,7 @@ def run_capped(data, output_cap, timeout):
         resource.setrlimit(resource.RLIMIT_FSIZE, (output_cap, output_cap))
 
     with tempfile.TemporaryFile() as out:
-        result = subprocess.run(sqstack.PROGRAM.command, input=data, stdout=out,
+        result = subprocess.run(under_test().command, input=data, stdout=out,
                                 stderr=subprocess.PIPE, preexec_fn=limit_output,
                                 timeout=timeout, check=False)
         out.seek(0)
@@ -36,22 +28,8 @@ def run_capped(data, output_cap, timeout):
 def check_with_model(test, data, timeout=20):
     """Run the program on 'data' and check exit status 0, an unused error
     stream and output byte for byte as the model says."""
-    expected, prefix_only = sqstack.PROGRAM.expected(expected_output(data))
-    result = run_capped(data, 2 * len(expected) + (1 << 20), timeout)
-    actual = result.stdout[: len(expected)] if prefix_only else result.stdout
-    if actual != expected:
-        test.fail(sqstack.describe_difference(expected, actual)
-                  + f"\n  exit status: {result.returncode}")
-    test.assertEqual(0, result.returncode, "exit status")
-    test.assertEqual(b"", result.stderr, "the error stream stays unused")
+    program = under_test()
+    expected_text = expected_output(data)
+    result = run_capped(data, 2 * len(program.encode(expected_text)) + (1 << 20), timeout)
+    check_result(test, program, expected_text, result)
     return result
-
-
-def main(add_options=lambda parser: None):
-    """Read this test's own options into OPTIONS, then run the tests."""
-    parser = argparse.ArgumentParser(add_help=False)
-    add_options(parser)
-    args, rest = parser.parse_known_args()
-    OPTIONS.__dict__.update(vars(args))
-    sys.argv = [sys.argv[0]] + rest
-    sqstack.main()

@@ -3,16 +3,17 @@ finishes within the time limit with its peak memory under 8 MiB, as the
 kernel counts it (/usr/bin/time -f %M), and writes what the model says.
 
 Under the sanitizers the memory figure is the sanitizers', not the program's:
-give --no-memory-limit there, and only the output and the time are checked."""
+there ctest sets SQ_STACK_NO_MEMORY_LIMIT=1, and only the output and the time
+are checked."""
 
 import os
 import subprocess
 import tempfile
 import unittest
 
-import hardening
-import sqstack
 from model import expected_output
+from sq_stack_testing.program import check_output, under_test
+from sq_stack_testing.runner import main, setting, skip_unless
 
 WORD_SIZE = 64 * 1024 * 1024
 PEAK_LIMIT_KIB = 8 * 1024
@@ -30,7 +31,9 @@ CASES = [
 class LongWord(unittest.TestCase):
 
     def test_a_64_mib_word_is_read_in_bounded_memory(self):
-        sqstack.skip_unless("time")
+        skip_unless("time")
+        program = under_test()
+        memory_limit = setting("SQ_STACK_NO_MEMORY_LIMIT", "") != "1"
         for name, before, word, after in CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
                 data = before + word + after
@@ -40,23 +43,15 @@ class LongWord(unittest.TestCase):
                 peak_path = os.path.join(folder, "peak")
                 with open(stdin_path, "rb") as stdin:
                     result = subprocess.run(
-                        ["time", "-f", "%M", "-o", peak_path] + sqstack.PROGRAM.command,
+                        ["time", "-f", "%M", "-o", peak_path] + program.command,
                         stdin=stdin, capture_output=True, timeout=TIMEOUT, check=False)
                 self.assertEqual(0, result.returncode, "exit status")
-                expected = sqstack.PROGRAM.encode(expected_output(data))
-                self.assertEqual(expected, result.stdout,
-                                 sqstack.describe_difference(expected, result.stdout))
+                check_output(self, program, expected_output(data), result.stdout)
                 with open(peak_path) as f:
                     peak_kib = int(f.read().split()[-1])
-                if not hardening.OPTIONS.no_memory_limit:
+                if memory_limit:
                     self.assertLess(peak_kib, PEAK_LIMIT_KIB, f"peak memory {peak_kib} KiB")
 
 
-def add_options(parser):
-    """This test's own option: whether to check the peak memory."""
-    parser.add_argument("--no-memory-limit", action="store_true",
-                        help="do not check the peak memory (sanitizer builds)")
-
-
 if __name__ == "__main__":
-    hardening.main(add_options)
+    main()

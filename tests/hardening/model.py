@@ -5,15 +5,12 @@ way the program must and gives the text the program must write for it.
 The hardening tests run the real program on long random sessions, on every
 prefix of a session, on fuzzing finds and on huge words, and compare its
 output byte for byte with what this model says. Only the texts themselves are
-shared with the end-to-end tests (sqstack.py)."""
+shared with the other tests (sq_stack_testing.texts)."""
 
-import os
 import re
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-
-from sqstack import EMPTY_LISTING, FAIL, INSERT, MENU, NOT_NUMBER, PAUSE, SUCCESS  # noqa: E402
+from sq_stack_testing.texts import (FAIL, INSERT, MENU, NOT_NUMBER, PAUSE, SUCCESS, listing,
+                                    popped, top)
 
 CAPACITY = 100
 EMPTY = -99999
@@ -66,13 +63,6 @@ class Reader:
         return NOT_A_NUMBER, None
 
 
-def listing(stack):
-    """The listing of 'stack' (bottom first), top first, with its empty line."""
-    if not stack:
-        return EMPTY_LISTING + "\n"
-    return "[SELECT] 输出全部数据：[ " + ", ".join(str(v) for v in reversed(stack)) + " ]\n\n"
-
-
 def expected_output(data):
     """Everything the program writes when 'data' (bytes) is its whole input."""
     reader = Reader(data)
@@ -102,11 +92,11 @@ def expected_output(data):
             else:
                 out.append(FAIL + "\n")
         elif choice == 2:
-            out.append(f"[OUTPUT] 出栈数据：{stack.pop() if stack else EMPTY}\n\n")
+            out.append(popped(stack.pop() if stack else EMPTY) + "\n")
         elif choice == 3:
-            out.append(f"[SELECT] 栈顶数据：{stack[-1] if stack else EMPTY}\n\n")
+            out.append(top(stack[-1] if stack else EMPTY) + "\n")
         elif choice == 4:
-            out.append(listing(stack))
+            out.append(listing(stack[::-1]) + "\n")
         else:
             break
     out.append(PAUSE + "\n")

@@ -5,13 +5,17 @@ A session mixes pushes of random 32-bit values, pops, looks and listings with
 words that are not numbers, numbers out of range, several answers on a line,
 odd white space, and ends with a quit, with the end of input after a whole
 answer, or with the end of input at a random byte. A failure names its seed;
-run that seed alone with --seeds N."""
+SQ_STACK_SEEDS runs the seeds it lists (separated by spaces) instead of the
+usual ones, e.g. seed 7 alone:
+
+    SQ_STACK_SEEDS=7 ctest --preset default -R hardening.model
+"""
 
 import random
 import unittest
 
 import hardening
-import sqstack
+from sq_stack_testing.runner import main, setting
 
 SEEDS = list(range(1, 13))
 STEPS = 2500  # steps of a session; a step is one or two reads
@@ -91,17 +95,12 @@ def random_session(rng, steps):
 class RandomSessions(unittest.TestCase):
 
     def test_random_sessions_match_the_model(self):
-        for seed in hardening.OPTIONS.seeds:
+        seeds = [int(seed) for seed in setting("SQ_STACK_SEEDS", "").split()] or SEEDS
+        for seed in seeds:
             with self.subTest(seed=seed):
                 data = random_session(random.Random(seed), STEPS)
                 hardening.check_with_model(self, data, timeout=60)
 
 
-def add_options(parser):
-    """This test's own option: which seeds to run."""
-    parser.add_argument("--seeds", type=int, nargs="+", default=SEEDS,
-                        help="seeds of the sessions to run")
-
-
 if __name__ == "__main__":
-    hardening.main(add_options)
+    main()

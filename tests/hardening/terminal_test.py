@@ -13,14 +13,18 @@ import tempfile
 import time
 import unittest
 
-import hardening
-import sqstack
+from sq_stack_testing import texts
+from sq_stack_testing.program import under_test
+from sq_stack_testing.runner import main, skip_unless
 
 WIDTH, HEIGHT = 100, 40
 SCREEN_TIMEOUT = 10.0  # seconds to wait for something to show on the screen
-CHOICE_PROMPT = "选择(0, 1, 2, 3, 4):"
-VALUE_PROMPT = "[INSERT] 请输入要插入元素："
-PAUSE_LINE = "请按任意键继续. . ."
+
+# The texts as the screen shows them: the captured lines lose the blanks
+# around them.
+CHOICE_PROMPT = texts.CHOICE_PROMPT.strip()
+VALUE_PROMPT = texts.INSERT
+PAUSE_LINE = texts.PAUSE
 
 
 class Pane:
@@ -111,7 +115,7 @@ class Terminal(unittest.TestCase):
 
     def setUp(self):
         """Skip without tmux (fail in CI)."""
-        sqstack.skip_unless("tmux")
+        skip_unless("tmux")
 
     def check_the_pause(self, pane, key):
         """At the pause: still waiting a second later; 'key' ends the run with
@@ -125,7 +129,7 @@ class Terminal(unittest.TestCase):
         self.assertEqual(PAUSE_LINE, pane.lines()[-1], "nothing after the pause line")
 
     def test_a_session_typed_at_the_prompts(self):
-        pane = Pane(self, sqstack.PROGRAM)
+        pane = Pane(self, under_test())
         # (prompt to wait for, how many times it has shown then, keys to type)
         script = [(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "10"),
                   (CHOICE_PROMPT, 2, "1 -20"), (CHOICE_PROMPT, 3, "abc"),
@@ -136,9 +140,9 @@ class Terminal(unittest.TestCase):
             pane.type("Enter")
         pane.wait_for_prompt(CHOICE_PROMPT, 6)
         lines = pane.lines()
-        self.assertIn("[SELECT] 输出全部数据：[ -20, 10 ]", lines)
-        self.assertIn("[WARNING] 请输入整数", lines)
-        self.assertEqual(["[SELECT] 栈顶数据：-20", ""], lines[-12:-10], "the look, an empty line")
+        self.assertIn(texts.listing([-20, 10]).rstrip(), lines)
+        self.assertIn(texts.NOT_NUMBER.rstrip(), lines)
+        self.assertEqual([texts.top(-20).rstrip(), ""], lines[-12:-10], "the look, an empty line")
         pane.type("0", "Enter")
         self.check_the_pause(pane, "x")
 
@@ -146,11 +150,11 @@ class Terminal(unittest.TestCase):
         for name, key in [("a letter", "q"), ("Ctrl-C", "C-c"), ("an arrow key", "Up"),
                           ("Enter", "Enter")]:
             with self.subTest(name):
-                pane = Pane(self, sqstack.PROGRAM)
+                pane = Pane(self, under_test())
                 pane.wait_for_prompt(CHOICE_PROMPT, 1)
                 pane.type("0", "Enter")
                 self.check_the_pause(pane, key)
 
 
 if __name__ == "__main__":
-    hardening.main()
+    main()

@@ -1,16 +1,14 @@
 """What sq_stack.exe takes from other DLLs, read from its import table with
 mingw-w64's objdump: only Windows' own KERNEL32.dll and the C runtime
 msvcrt.dll, so that the .exe runs on a plain Windows installation; the
-pause and the reads of standard input are msvcrt's system and _read."""
+pause and the reads of standard input are msvcrt's system and _read. ctest
+names objdump in SQ_STACK_OBJDUMP and the .exe in SQ_STACK_EXE."""
 
-import argparse
 import re
 import subprocess
-import sys
 import unittest
 
-OBJDUMP = None
-EXE = None
+from sq_stack_testing.runner import main, setting
 
 # A function line under a "DLL Name:" line: address, hint, name.
 FUNCTION_LINE = re.compile(r"^\s+[0-9a-fA-F]+\s+\d+\s+(\S+)\s*$")
@@ -31,7 +29,7 @@ def imports(objdump, exe):
 class Imports(unittest.TestCase):
 
     def setUp(self):
-        self.table = imports(OBJDUMP, EXE)
+        self.table = imports(setting("SQ_STACK_OBJDUMP"), setting("SQ_STACK_EXE"))
 
     def test_only_kernel32_and_msvcrt(self):
         self.assertEqual(["KERNEL32.dll", "msvcrt.dll"], sorted(name for name, _ in self.table))
@@ -44,9 +42,4 @@ class Imports(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--objdump", required=True, help="x86_64-w64-mingw32-objdump")
-    parser.add_argument("--exe", required=True, help="the built sq_stack.exe")
-    args, rest = parser.parse_known_args()
-    OBJDUMP, EXE = args.objdump, args.exe
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    main()

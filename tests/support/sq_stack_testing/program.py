@@ -1,0 +1,91 @@
+"""The program under test, and the one comparison of its output with the
+expected text. The Windows build is compared in its own form: CRLF line
+breaks, and the command processor's pause in place of the program's own."""
+
+import functools
+import shlex
+import subprocess
+
+from sq_stack_testing.runner import setting
+from sq_stack_testing.texts import PAUSE
+
+CHARSETS = ("GBK", "UTF-8")
+PLATFORMS = ("linux", "windows")
+
+
+class Program:
+    """How to start the program under test and what its output should be."""
+
+    def __init__(self, command, charset, platform):
+        if charset not in CHARSETS or platform not in PLATFORMS:
+            raise ValueError(f"charset {charset!r} or platform {platform!r} unknown")
+        self.command = command
+        self.charset = charset
+        self.platform = platform
+
+    def encode(self, text):
+        """The bytes the program should write for 'text'."""
+        if self.platform == "windows":
+            text = text.replace("\n", "\r\n")
+        return text.encode(self.charset)
+
+    def expected(self, text):
+        """The expected output as bytes, and whether it is only a prefix: on
+        Windows the pause is the command processor's, so only what comes
+        before it is ours."""
+        if self.platform == "windows" and text.endswith(PAUSE + "\n"):
+            return self.encode(text[: -len(PAUSE + "\n")]), True
+        return self.encode(text), False
+
+    def run(self, stdin_bytes, timeout=20):
+        return subprocess.run(self.command, input=stdin_bytes, capture_output=True,
+                              timeout=timeout, check=False)
+
+
+@functools.cache
+def under_test():
+    """The program that ctest names: SQ_STACK_PROGRAM, the command that starts
+    it (shell-quoted); SQ_STACK_CHARSET, GBK or UTF-8; SQ_STACK_PLATFORM,
+    linux or windows."""
+    return Program(shlex.split(setting("SQ_STACK_PROGRAM")), setting("SQ_STACK_CHARSET", "GBK"),
+                   setting("SQ_STACK_PLATFORM", "linux"))
+
+
+def check_output(test, program, expected_text, output, note=""):
+    """Fail 'test' unless 'output' is what 'program' should write for
+    'expected_text'. On Windows only what comes before the pause is compared,
+    and the command processor's pause must follow it. 'note' is added to the
+    failure message."""
+    expected, prefix_only = program.expected(expected_text)
+    actual = output[: len(expected)] if prefix_only else output
+    if actual != expected:
+        test.fail(describe_difference(expected, actual) + note)
+    if prefix_only:
+        test.assertGreater(len(output), len(expected), "the command processor's pause ran")
+
+
+def check_result(test, program, expected_text, result):
+    """check_output on a finished run, then exit status 0 and, except on
+    Windows, an unused error stream."""
+    check_output(test, program, expected_text, result.stdout,
+                 f"\n  exit status: {result.returncode}")
+    test.assertEqual(0, result.returncode, "exit status")
+    if program.platform != "windows":
+        test.assertEqual(b"", result.stderr, "the error stream stays unused")
+
+
+def check_run(test, program, stdin_text, expected_text, timeout=20):
+    """Run the program on 'stdin_text' (text or bytes) and check_result."""
+    stdin_bytes = stdin_text if isinstance(stdin_text, bytes) else stdin_text.encode("ascii")
+    result = program.run(stdin_bytes, timeout=timeout)
+    check_result(test, program, expected_text, result)
+    return result
+
+
+def describe_difference(expected, actual):
+    """Where two outputs first differ, with the bytes around that place."""
+    at = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
+              min(len(expected), len(actual)))
+    return (f"output differs at byte {at} (expected {len(expected)} bytes, got {len(actual)})\n"
+            f"  expected: {expected[max(0, at - 40):at + 40]!r}\n"
+            f"  actual:   {actual[max(0, at - 40):at + 40]!r}")
