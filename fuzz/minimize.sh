@@ -20,7 +20,14 @@ for file in "$findings"/*/queue/id:* "$root"/fuzz/corpus/*; do
   n=$((n + 1))
   cp "$file" "$all/$(printf 'input%06d' "$n")"
 done
-AFL_SKIP_CPUFREQ=1 afl-cmin -e -i "$all" -o "$small" -- "$dir/plain/program/sq_stack" > "$dir/cmin.log"
+# afl-cmin refuses folders under /tmp and /var/tmp unless AFL_ALLOW_TMP is
+# set; these are the build's own, and a clone under /tmp is fine.
+if ! AFL_ALLOW_TMP=1 AFL_SKIP_CPUFREQ=1 afl-cmin -e -i "$all" -o "$small" \
+  -- "$dir/plain/program/sq_stack" > "$dir/cmin.log" 2>&1; then
+  tail -n 20 "$dir/cmin.log" >&2
+  echo "afl-cmin failed; its output is in $dir/cmin.log" >&2
+  exit 1
+fi
 
 rm -rf "$root/fuzz/corpus"
 mkdir -p "$root/fuzz/corpus"
