@@ -73,10 +73,12 @@ const ReadCase kWordCases[] = {
 
 using BlockCase = std::tuple<ReadCase, size_t>;
 
-// "letters_block3": the case's name and the block size.
+// "letters_block3": the case's name and the block size ("1M" for 1 MiB).
 std::string BlockCaseName(const testing::TestParamInfo<BlockCase> &info) {
-    return std::string(std::get<0>(info.param).name) + "_block" +
-           std::to_string(std::get<1>(info.param));
+    size_t block = std::get<1>(info.param);
+    std::string size =
+        block >= (1 << 20) ? std::to_string(block >> 20) + "M" : std::to_string(block);
+    return std::string(std::get<0>(info.param).name) + "_block" + size;
 }
 
 const auto kBlockSizes = testing::Values(size_t{1}, size_t{3}, size_t{1} << 20);
