@@ -69,7 +69,7 @@ else()
   # code every program linked against glibc 2.34 or later calls.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
   # luit, to read the texts on a UTF-8 terminal.
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "x11-utils")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "luit")
 endif()
 
 # "package_source": the sources without the build folders and git's files.
