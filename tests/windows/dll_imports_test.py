@@ -1,8 +1,9 @@
 """What sq_stack.exe takes from other DLLs, read from its import table with
 mingw-w64's objdump: only Windows' own KERNEL32.dll and the C runtime
 msvcrt.dll, so that the .exe runs on a plain Windows installation; the
-pause and the reads of standard input are msvcrt's system and _read. ctest
-names objdump in SQ_STACK_OBJDUMP and the .exe in SQ_STACK_EXE."""
+pause, the reads of standard input and the writes of standard output are
+msvcrt's system, _read and _write. ctest names objdump in SQ_STACK_OBJDUMP
+and the .exe in SQ_STACK_EXE."""
 
 import re
 import subprocess
@@ -34,9 +35,9 @@ class Imports(unittest.TestCase):
     def test_only_kernel32_and_msvcrt(self):
         self.assertEqual(["KERNEL32.dll", "msvcrt.dll"], sorted(name for name, _ in self.table))
 
-    def test_the_pause_and_the_reads_go_through_msvcrt(self):
+    def test_the_pause_the_reads_and_the_writes_go_through_msvcrt(self):
         functions = dict(self.table).get("msvcrt.dll", set())
-        for name in ["system", "_read"]:
+        for name in ["system", "_read", "_write"]:
             with self.subTest(name):
                 self.assertIn(name, functions)
 
