@@ -53,6 +53,8 @@ class Shell(Pane):
     the program is started as a job."""
 
     def __init__(self, test):
+        """Start the shell and wait for its prompt. The program goes before
+        the server does when 'test' ends."""
         super().__init__(test)
         self.pid = None
         test.addCleanup(self.end_program)
@@ -80,6 +82,7 @@ class Shell(Pane):
         return process_state(self.pid) not in (None, "Z")
 
     def wait_for_end(self):
+        """Wait until the program has ended, however it ended."""
         wait_for("the end of the program", lambda: not self.running())
 
     def status(self):

@@ -40,7 +40,6 @@ class Pane:
         self.tmux("new-session", "-d", "-x", str(WIDTH), "-y", str(HEIGHT),
                   "-c", folder or os.getcwd(),
                   shlex.join(["env", "-i", *variables, *command]))
-        return self
 
     def tmux(self, *args):
         """Run one tmux command on this test's own server; return its output."""
