@@ -1,6 +1,6 @@
 """sq_stack.exe at a console: Wine runs it in a tmux pane, so that standard
 input is Wine's console rather than a pipe. Wine shows the GBK texts in a
-code page of its own, so the screen is read for their ASCII parts. The end
+code page of its own, so the screen is read for their runs of ASCII. The end
 of the run is the command processor's pause, which waits for one key."""
 
 import os
@@ -18,15 +18,15 @@ WINE_TIMEOUT = 60.0
 
 
 
-def ascii_parts(text):
+def ascii_runs(text):
     """The runs of ASCII characters in 'text', which show as they are,
     without the blanks around them."""
-    return [part.strip() for part in re.split(r"[^\x00-\x7f]+", text) if part.strip()]
+    return [run.strip() for run in re.split(r"[^\x00-\x7f]+", text) if run.strip()]
 
 
-CHOICE_PROMPT = ascii_parts(texts.CHOICE_PROMPT)[-1]
-VALUE_PROMPT = ascii_parts(texts.INSERT)[0]
-LISTING = ascii_parts(texts.listing([42]))[-1]
+CHOICE_PROMPT = ascii_runs(texts.CHOICE_PROMPT)[-1]
+VALUE_PROMPT = ascii_runs(texts.INSERT)[0]
+LISTING = ascii_runs(texts.listing([42]))[-1]
 
 # What wine.sh needs from the test's environment.
 WINE_VARIABLES = ("SQ_STACK_WINE", "SQ_STACK_WINESERVER")
