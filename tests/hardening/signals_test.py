@@ -63,9 +63,13 @@ class Shell(Pane):
 
     def run_program(self, program):
         """Start 'program' as the shell's job, without core files (SIGQUIT
-        would write one); wait for its menu."""
+        would write one); wait for its menu. The shell works in the pane's
+        folder, so a relative path to the program is made absolute."""
+        first, *rest = program.command
+        if os.sep in first:
+            first = os.path.abspath(first)
         with open(self.path("program.sh"), "w") as f:
-            f.write(f"ulimit -c 0\necho $$ > pid\nexec {shlex.join(program.command)}\n")
+            f.write(f"ulimit -c 0\necho $$ > pid\nexec {shlex.join([first, *rest])}\n")
         self.type_line("sh program.sh")
         wait_for("the program's process number", lambda: self.result("pid"))
         self.pid = int(self.result("pid"))
