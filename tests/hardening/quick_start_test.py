@@ -25,8 +25,6 @@ class QuickStart(unittest.TestCase):
     def setUp(self):
         skip_unless("tmux")
         skip_unless("luit")
-        if under_test().charset != "GBK":
-            self.skipTest("the quick start is the GBK program's")
 
     def test_the_gbk_program_reads_legibly_through_luit(self):
         pane = ProgramPane(self, ThroughLuit(under_test()))
