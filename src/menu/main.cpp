@@ -9,15 +9,10 @@
 #include "console/output.h"
 #include "stack/sq_stack.h"
 
-/* Every text goes out through the console's output. */
-static void Write(const char *text) {
-    ConsoleWriteText(text);
-}
-
 /* The menu, written at every pass in one piece; it ends with the choice
  * prompt. */
 static void ShowMenu(void) {
-    Write(
+    ConsoleWriteText(
         "[INFO] 顺序栈操作\n"
         "\t======================\n"
         "\t请选择\n"
@@ -33,9 +28,9 @@ static void ShowMenu(void) {
 /* A report that ends in a value, as printf writes it with "%d\n", and the
  * empty line after it. */
 static void Report(const char *text, int value) {
-    Write(text);
+    ConsoleWriteText(text);
     ConsoleWriteInt(value);
-    Write("\n\n");
+    ConsoleWriteText("\n\n");
 }
 
 int main() {
@@ -50,19 +45,19 @@ int main() {
 Start:
     ShowMenu();
     got = ConsoleReadInt(ch);
-    Write("\n");
+    ConsoleWriteText("\n");
     if (got != ConsoleNumber) goto NoNumber;
 
     switch (ch) {
         case 1:
-            Write("[INSERT] 请输入要插入元素：");
+            ConsoleWriteText("[INSERT] 请输入要插入元素：");
             got = ConsoleReadInt(data);
-            if (got == ConsoleEnd) Write("\n"); /* the prompt's line ends */
+            if (got == ConsoleEnd) ConsoleWriteText("\n"); /* the prompt's line ends */
             if (got != ConsoleNumber) goto NoNumber;
             if (Push(stack, data))
-                Write("[SUCCESS] 入栈完成\n\n");
+                ConsoleWriteText("[SUCCESS] 入栈完成\n\n");
             else
-                Write("[FAIL] 入栈失败\n\n");
+                ConsoleWriteText("[FAIL] 入栈失败\n\n");
             goto Start;
         case 2:
             Report("[OUTPUT] 出栈数据：", Pop(stack));
@@ -81,7 +76,7 @@ NoNumber:
     /* A word that is no number is answered and the menu comes back; the end
      * of input ends the run. */
     if (got == ConsoleNotNumber) {
-        Write("[WARNING] 请输入整数\n\n");
+        ConsoleWriteText("[WARNING] 请输入整数\n\n");
         goto Start;
     }
 End:

@@ -13,7 +13,7 @@ import unittest
 from sq_stack_testing import texts
 from sq_stack_testing.program import under_test
 from sq_stack_testing.runner import main, skip_unless
-from sq_stack_testing.terminal import SCREEN_TIMEOUT, Pane
+from sq_stack_testing.terminal import PAUSE_HOLDS, Pane, wait_for
 
 CHOICE_PROMPT = texts.CHOICE_PROMPT.strip()
 SHELL_PROMPT = "$ "
@@ -21,15 +21,6 @@ SHELL_PROMPT = "$ "
 # Signals whose usual effect is to end the program.
 ENDING_SIGNALS = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGALRM,
                   signal.SIGUSR1, signal.SIGUSR2]
-
-
-def wait_for(what, condition):
-    """Poll until condition() holds; fail on time-out."""
-    deadline = time.monotonic() + SCREEN_TIMEOUT
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what}: not within {SCREEN_TIMEOUT} s")
-        time.sleep(0.05)
 
 
 def process_state(pid):
@@ -136,7 +127,7 @@ class Signals(unittest.TestCase):
         self.assertEqual(before, shell.stty(), "stty -a before and while stopped")
         shell.type_line("fg")
         wait_for("raw mode after fg", lambda: is_raw(shell.stty()))
-        time.sleep(1.0)
+        time.sleep(PAUSE_HOLDS)
         self.assertTrue(shell.running(), "the pause waits for a key again")
         shell.type("x")
         shell.wait_for_end()
@@ -152,7 +143,7 @@ class Signals(unittest.TestCase):
                 shell.run_program(under_test())
                 shell.quit_to_the_pause()
                 os.kill(shell.pid, sig)
-                time.sleep(1.0)
+                time.sleep(PAUSE_HOLDS)
                 self.assertTrue(shell.running(), "the program goes on waiting")
                 self.assertTrue(is_raw(shell.stty()), "the pause keeps the terminal in raw mode")
                 shell.type("x")

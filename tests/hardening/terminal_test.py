@@ -8,7 +8,6 @@ also with the terminal left in non-blocking mode by whoever started the
 program."""
 
 import sys
-import time
 import unittest
 
 from sq_stack_testing import texts
@@ -37,23 +36,16 @@ class Terminal(unittest.TestCase):
         """At the pause: still waiting a second later; 'key' ends the run with
         status 0, is not echoed, and the terminal is left as it was."""
         pane.wait_until("the pause", lambda lines: lines[-1:] == [PAUSE_LINE])
-        time.sleep(1.0)
-        self.assertIsNone(pane.result("status"), "the program waits at the pause")
-        pane.type(key)
-        self.assertEqual(0, pane.wait_for_exit(), "exit status")
+        pane.check_the_pause_ends_at(self, key)
         self.assertEqual(pane.result("before"), pane.result("after"), "stty -a before and after")
         self.assertEqual(PAUSE_LINE, pane.lines()[-1], "nothing after the pause line")
 
     def test_a_session_typed_at_the_prompts(self):
         pane = ProgramPane(self, under_test())
         # (prompt to wait for, how many times it has shown then, keys to type)
-        script = [(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "10"),
-                  (CHOICE_PROMPT, 2, "1 -20"), (CHOICE_PROMPT, 3, "abc"),
-                  (CHOICE_PROMPT, 4, "4"), (CHOICE_PROMPT, 5, "3")]
-        for prompt, count, keys in script:
-            pane.wait_for_prompt(prompt, count)
-            pane.type("-l", keys)
-            pane.type("Enter")
+        pane.answer([(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "10"),
+                     (CHOICE_PROMPT, 2, "1 -20"), (CHOICE_PROMPT, 3, "abc"),
+                     (CHOICE_PROMPT, 4, "4"), (CHOICE_PROMPT, 5, "3")])
         pane.wait_for_prompt(CHOICE_PROMPT, 6)
         lines = pane.lines()
         self.assertIn(texts.listing([-20, 10]).rstrip(), lines)
@@ -76,10 +68,8 @@ class Terminal(unittest.TestCase):
         program = under_test()
         pane = ProgramPane(self, Program([sys.executable, "-c", NON_BLOCKING, *program.command],
                                          program.charset, program.platform))
-        for prompt, count, keys in [(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "42"),
-                                    (CHOICE_PROMPT, 2, "4"), (CHOICE_PROMPT, 3, "0")]:
-            pane.wait_for_prompt(prompt, count)
-            pane.type_line(keys)
+        pane.answer([(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "42"),
+                     (CHOICE_PROMPT, 2, "4"), (CHOICE_PROMPT, 3, "0")])
         self.assertIn(texts.listing([42]).rstrip(), pane.lines())
         self.check_the_pause(pane, "x")
 

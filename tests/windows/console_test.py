@@ -5,7 +5,6 @@ of the run is the command processor's pause, which waits for one key."""
 
 import os
 import re
-import time
 import unittest
 
 from sq_stack_testing import texts
@@ -15,7 +14,6 @@ from sq_stack_testing.terminal import ProgramPane
 
 # A first start of Wine in a new prefix may take a while.
 WINE_TIMEOUT = 60.0
-
 
 
 def ascii_runs(text):
@@ -53,10 +51,7 @@ class Console(unittest.TestCase):
         pane.type_line("0")
         pane.wait_until("the command processor's pause",
                         lambda lines: bool(lines) and CHOICE_PROMPT not in lines[-1])
-        time.sleep(1.0)
-        self.assertIsNone(pane.result("status"), "the pause waits for a key")
-        pane.type("x")
-        self.assertEqual(0, pane.wait_for_exit(), "exit status")
+        pane.check_the_pause_ends_at(self, "x")
 
 
 if __name__ == "__main__":

@@ -17,6 +17,19 @@ SCREEN_TIMEOUT = 10.0  # seconds to wait for something to show on the screen
 # The only variables the pane's command sees, besides those a test adds.
 CLEAN_ENVIRONMENT = {"TERM": "screen", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"}
 
+# How long a pause must still be waiting before a test calls it waiting.
+PAUSE_HOLDS = 1.0
+
+
+def wait_for(what, condition, timeout=SCREEN_TIMEOUT, seen=lambda: ""):
+    """Poll until condition() holds; on time-out fail, saying 'what' did not
+    happen and adding what seen() tells of the state at that time."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not within {timeout} s{seen()}")
+        time.sleep(0.05)
+
 
 class Pane:
     """A tmux server of its own with one pane, and a temporary folder that
@@ -65,12 +78,8 @@ class Pane:
 
     def wait_until(self, what, condition):
         """Poll the screen until condition(lines) holds; fail on time-out."""
-        deadline = time.monotonic() + self.timeout
-        while not condition(self.lines()):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{what} did not show within {self.timeout} s; "
-                                     f"the screen ends: {self.lines()[-5:]!r}")
-            time.sleep(0.05)
+        wait_for(f"{what} showing", lambda: condition(self.lines()), self.timeout,
+                 lambda: f"; the screen ends: {self.lines()[-5:]!r}")
 
     def wait_for_prompt(self, prompt, count):
         """Wait until 'prompt' has shown 'count' times, answers included, and
@@ -78,6 +87,13 @@ class Pane:
         self.wait_until(f"prompt {count} {prompt!r}", lambda lines: bool(lines)
                         and lines[-1].endswith(prompt)
                         and sum(prompt in line for line in lines) == count)
+
+    def answer(self, script):
+        """For each (prompt, count, answer) of 'script': wait until 'prompt'
+        has shown 'count' times, then type 'answer' and Enter."""
+        for prompt, count, answer in script:
+            self.wait_for_prompt(prompt, count)
+            self.type_line(answer)
 
     def type(self, *keys):
         """Send keys to the pane, as tmux send-keys names them."""
@@ -131,9 +147,13 @@ class ProgramPane(Pane):
 
     def wait_for_exit(self):
         """Wait for the wrapper to record the exit status; return it."""
-        deadline = time.monotonic() + self.timeout
-        while self.result("status") is None:
-            if time.monotonic() > deadline:
-                raise AssertionError("the program did not end after the key")
-            time.sleep(0.05)
+        wait_for("the program's end", lambda: self.result("status") is not None, self.timeout)
         return int(self.result("status"))
+
+    def check_the_pause_ends_at(self, test, key):
+        """With the pause on the screen: fail 'test' unless it is still
+        waiting a while later, and 'key' then ends the run with status 0."""
+        time.sleep(PAUSE_HOLDS)
+        test.assertIsNone(self.result("status"), "the pause waits for a key")
+        self.type(key)
+        test.assertEqual(0, self.wait_for_exit(), "exit status")
