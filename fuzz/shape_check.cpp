@@ -14,9 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/pause.h"
+
 /* Compiled with the program's texts' character set, like the program. */
 static const char kFirst[] = "[INFO] ";
-static const char kPause[] = "请按任意键继续. . .\n";
 
 /* The error stream as it was, for reporting a wrong shape. */
 static int report_fd = -1;
@@ -51,7 +52,9 @@ static void CheckShape(int status, void *) {
     off_t size = SizeOf(STDOUT_FILENO);
     if (!HasAt(STDOUT_FILENO, 0, kFirst, sizeof kFirst - 1))
         Fail("the output does not begin with the menu");
-    if (!HasAt(STDOUT_FILENO, size - (off_t)(sizeof kPause - 1), kPause, sizeof kPause - 1))
+    const size_t pause = sizeof ConsolePauseText - 1;
+    if (!HasAt(STDOUT_FILENO, size - (off_t)(pause + 1), ConsolePauseText, pause) ||
+        !HasAt(STDOUT_FILENO, size - 1, "\n", 1))
         Fail("the output does not end with the pause line");
     if (SizeOf(STDERR_FILENO) != 0) Fail("something was written to the error stream");
 }

@@ -4,6 +4,7 @@
 
 #include "console/input.h"
 
+#include <errno.h>
 #include <stdint.h>
 
 #include "console/output.h"
@@ -17,22 +18,28 @@ struct InputBuffer {
     size_t pos; /* next byte to scan */
     size_t len; /* bytes held */
     bool ended; /* standard input has ended; no further reads */
+    int error;  /* errno of the read that failed and ended it, or 0 */
 };
 
 static InputBuffer input;
 
-/* Return the next byte without taking it, or -1 at the end of input. Reads a
- * new block when the buffer is used up. */
-static inline int PeekByte(void) {
+/* Return the next byte without taking it, or -1 at the end of input. When
+ * the buffer is used up, this is where the program waits: everything written
+ * so far is handed on, then the next block is read. A failed read ends the
+ * input as its end does, and is remembered for the exit status. */
+static inline int PeekOrReadByte(void) {
     if (input.pos == input.len) {
         if (input.ended) return -1;
-        ConsoleFlush(); /* the next read may wait */
+        ConsoleFlush();
         input.pos = 0;
-        input.len = PlatformRead(input.bytes, sizeof input.bytes);
-        if (input.len == 0) {
+        input.len = 0;
+        long n = PlatformRead(input.bytes, sizeof input.bytes);
+        if (n <= 0) {
+            if (n < 0) input.error = errno != 0 ? errno : EIO;
             input.ended = true;
             return -1;
         }
+        input.len = (size_t)n;
     }
     return (unsigned char)input.bytes[input.pos];
 }
@@ -48,7 +55,7 @@ static inline bool IsSpace(int c) {
  * input when no line feed follows. */
 static void DiscardLine(void) {
     int c;
-    while ((c = PeekByte()) != -1) {
+    while ((c = PeekOrReadByte()) != -1) {
         input.pos++;
         if (c == '\n') return;
     }
@@ -65,19 +72,20 @@ void ConsoleInit(void) {
     input.pos = 0;
     input.len = 0;
     input.ended = false;
+    input.error = 0;
     PlatformInit();
 }
 
 ConsoleRead ConsoleReadInt(int &value) {
     int c;
-    while ((c = PeekByte()) != -1 && IsSpace(c)) input.pos++;
+    while ((c = PeekOrReadByte()) != -1 && IsSpace(c)) input.pos++;
     if (c == -1) return ConsoleEnd;
 
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
         input.pos++;
-        c = PeekByte();
+        c = PeekOrReadByte();
     }
 
     /* Largest magnitude the sign allows: 2^31 for a negative number. The
@@ -90,7 +98,7 @@ ConsoleRead ConsoleReadInt(int &value) {
         if (magnitude > limit) return RejectWord();
         digits = true;
         input.pos++;
-        c = PeekByte();
+        c = PeekOrReadByte();
     }
     /* The word must end here, with white space or the end of input; that
      * white space stays unread, so a rejected word's line is dropped up to
@@ -99,4 +107,10 @@ ConsoleRead ConsoleReadInt(int &value) {
 
     value = negative ? (int)(-(int64_t)magnitude) : (int)magnitude;
     return ConsoleNumber;
+}
+
+int ConsoleExitStatus(void) {
+    if (input.error == 0) return 0;
+    ConsoleReportError("read error", input.error);
+    return 1;
 }

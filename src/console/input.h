@@ -1,9 +1,10 @@
-/* input.h -- reading the answers from standard input, and the pause that
- * ends the run.
+/* input.h -- reading the answers from standard input.
  *
  * Input is a stream of words separated by white space. A word is a number
  * when it is an optional sign followed by one or more ASCII digits and fits
- * in 32 bits; anything else makes the reader drop the rest of its line. */
+ * in 32 bits; anything else makes the reader drop the rest of its line.
+ * Everything written so far leaves before each read that may wait, so a
+ * prompt is always out before the program waits for its answer. */
 
 #ifndef SQ_CONSOLE_INPUT_H
 #define SQ_CONSOLE_INPUT_H
@@ -12,7 +13,7 @@
 enum ConsoleRead {
     ConsoleNumber,    /* a number; it was stored in 'value' */
     ConsoleNotNumber, /* a word that is no 32-bit number; its line was dropped */
-    ConsoleEnd        /* standard input has ended */
+    ConsoleEnd        /* standard input has ended, or a read of it failed */
 };
 
 /* Prepare standard input and output for the run. Call once, before anything
@@ -27,8 +28,10 @@ void ConsoleInit(void);
  * changed only for ConsoleNumber. */
 ConsoleRead ConsoleReadInt(int &value);
 
-/* End the run the platform's way: ask for a key press and wait for it when a
- * person is at the console. */
-void ConsolePause(void);
+/* The exit status the run ends with, once the pause is over: 0 when standard
+ * input was read without a failure; 1 when a read failed (standard input
+ * then ended there, as at its end), which is first reported on the error
+ * stream as "sq_stack: read error: " and the system's text. */
+int ConsoleExitStatus(void);
 
 #endif

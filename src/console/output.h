@@ -3,13 +3,13 @@
  * Every text the program writes (the menu, the prompts, the reports and
  * their numbers, the listing, the pause) goes through these functions into
  * one fixed buffer, and from there to standard output in one platform write.
+ * The buffer is handed on when it is full and when ConsoleFlush is called;
+ * the one caller that must call it, before every read that may wait, is the
+ * reader (input.cpp), and the pause before it waits for its key.
  *
- * The rule that makes this safe for a person and cheap for a script: the
- * buffer is handed on when it is full, and right before the program waits
- * for input. So a prompt is always out before the program blocks on its
- * answer, while a script whose answers are already waiting costs no write
- * per prompt. The reader and the pause call ConsoleFlush before they wait;
- * nothing else needs to. */
+ * A write that fails ends the run at once: one line on the error stream and
+ * exit status 1, as `cat` does, never output lost in silence. That same
+ * error stream carries the reader's report of a failed read. */
 
 #ifndef SQ_CONSOLE_OUTPUT_H
 #define SQ_CONSOLE_OUTPUT_H
@@ -28,7 +28,12 @@ inline void ConsoleWriteText(const char *text) {
 /* Add 'value' in decimal, as printf's "%d" writes it. */
 void ConsoleWriteInt(int value);
 
-/* Hand everything added so far to standard output. */
+/* Hand everything added so far to standard output. When the write fails,
+ * report it (ConsoleReportError, "write error") and exit with status 1. */
 void ConsoleFlush(void);
+
+/* Write "sq_stack: WHAT: TEXT" and a line break to the error stream, where
+ * TEXT is the system's description of 'error' (an errno value). */
+void ConsoleReportError(const char *what, int error);
 
 #endif

@@ -1,7 +1,11 @@
-/* platform.h -- what each platform file (platform_posix.cpp,
- * platform_windows.cpp) gives the shared console code: the one read of
- * standard input and the one write of standard output. Each platform file
- * also defines ConsolePause (input.h). Not part of the console's interface. */
+/* platform.h -- the little the console needs of the system it runs on: one
+ * read of standard input, one write of standard output, a line on the error
+ * stream, and the wait for a key at the end of the run.
+ *
+ * Each platform file (platform_posix.cpp, platform_windows.cpp) defines
+ * these and includes no other header of the program's: the console's shared
+ * code (output, input, pause) stands on them, never the other way round. Not
+ * part of the console's interface. */
 
 #ifndef SQ_CONSOLE_PLATFORM_H
 #define SQ_CONSOLE_PLATFORM_H
@@ -12,13 +16,30 @@
  * written. */
 void PlatformInit(void);
 
-/* Wait for and read up to 'size' bytes of standard input into 'buf'.
- * Returns the number of bytes read, or 0 at the end of input (a read error
- * counts as the end). */
-size_t PlatformRead(char *buf, size_t size);
+/* Wait for and read up to 'size' bytes of standard input into 'buf'. Returns
+ * the number of bytes read; 0 at the end of input; -1 when the read failed,
+ * with errno saying why. An interrupted read, or one that would have had to
+ * wait on a descriptor left in non-blocking mode, is waited out and tried
+ * again: neither is a failure. */
+long PlatformRead(char *buf, size_t size);
 
-/* Write all 'size' bytes at 'buf' to standard output. A write error (output
- * closed, say) drops the bytes: the program keeps no other record of them. */
-void PlatformWrite(const char *buf, size_t size);
+/* Write all 'size' bytes at 'buf' to standard output, waiting out
+ * interruptions and a full non-blocking pipe as PlatformRead does. Returns
+ * false when the write failed, with errno saying why; some of the bytes may
+ * have left. */
+bool PlatformWrite(const char *buf, size_t size);
+
+/* Write the 'size' bytes at 'text' to the error stream, as well as it can:
+ * there is nowhere left to report a failure of this write. */
+void PlatformWriteError(const char *text, size_t size);
+
+/* True when standard input is a console that a person types at, so that the
+ * pause should wait for a key; false for a pipe, a file or a device. */
+bool PlatformAtConsole(void);
+
+/* Wait for one key press at the console and discard whatever else is pending
+ * there, so that none of it reaches the next program; leave the console's
+ * settings as they were. Returns when the key has come or no key can come. */
+void PlatformWaitForKey(void);
 
 #endif

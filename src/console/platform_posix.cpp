@@ -1,7 +1,7 @@
 /* platform_posix.cpp -- the console's platform part on Linux and other POSIX
  * systems: block reads of standard input, whole writes of standard output,
- * and a "press any key" pause that puts the terminal in raw mode for one key
- * and always restores it, whatever signal arrives meanwhile. */
+ * and the wait for one key at the pause, with the terminal in raw mode for
+ * that key and always restored, whatever signal arrives meanwhile. */
 
 #include <poll.h>
 #include <signal.h>
@@ -10,17 +10,19 @@
 
 #include <cerrno>
 
-#include "console/input.h"
-#include "console/output.h"
 #include "console/platform.h"
 
 /* ============================ Reading and writing ======================= */
 
-/* Nothing to prepare: the descriptors are used as they are. */
-void PlatformInit(void) {}
+/* Whether standard input is a terminal; set once, at the start. */
+static bool input_is_terminal;
 
-/* Wait until 'fd' is ready for 'events', for a descriptor that whoever
- * opened it left in non-blocking mode. Returns false when it cannot wait. */
+void PlatformInit(void) {
+    input_is_terminal = isatty(STDIN_FILENO);
+}
+
+/* Wait until 'fd' is ready for 'events'. Returns false, with errno set, when
+ * it cannot wait. */
 static bool WaitUntilReady(int fd, short events) {
     struct pollfd ready = {fd, events, 0};
     for (;;) {
@@ -29,32 +31,55 @@ static bool WaitUntilReady(int fd, short events) {
     }
 }
 
-/* True when a read or write failed only because it would have had to wait,
- * or was interrupted by a signal, and should be tried again. */
-static bool TryAgain(int fd, short events) {
+/* After a read or write on 'fd' failed with errno: true when it only was
+ * interrupted by a signal, or would have had to wait on a descriptor that
+ * whoever opened it left in non-blocking mode, and should be tried again.
+ * In that second case this waits in poll until 'fd' is ready for 'events'.
+ * False for a real failure, with errno saying why. */
+static bool WaitToRetry(int fd, short events) {
     if (errno == EINTR) return true;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return WaitUntilReady(fd, events);
     return false;
 }
 
-size_t PlatformRead(char *buf, size_t size) {
+/* At a terminal the read waits in poll first: a terminal left in
+ * non-canonical mode with VMIN 0 would otherwise answer "nothing yet" with a
+ * read of 0 bytes, which is the end of input everywhere else. After poll has
+ * said "readable", 0 bytes is the end (Ctrl-D, or a hang-up). */
+long PlatformRead(char *buf, size_t size) {
     for (;;) {
+        if (input_is_terminal && !WaitUntilReady(STDIN_FILENO, POLLIN)) return -1;
         ssize_t n = read(STDIN_FILENO, buf, size);
-        if (n >= 0) return (size_t)n;
-        if (!TryAgain(STDIN_FILENO, POLLIN)) return 0;
+        if (n >= 0) return (long)n;
+        if (!WaitToRetry(STDIN_FILENO, POLLIN)) return -1;
     }
 }
 
-void PlatformWrite(const char *buf, size_t size) {
+bool PlatformWrite(const char *buf, size_t size) {
     while (size > 0) {
         ssize_t n = write(STDOUT_FILENO, buf, size);
         if (n < 0) {
-            if (TryAgain(STDOUT_FILENO, POLLOUT)) continue;
-            return;
+            if (WaitToRetry(STDOUT_FILENO, POLLOUT)) continue;
+            return false;
         }
         buf += n;
         size -= (size_t)n;
     }
+    return true;
+}
+
+void PlatformWriteError(const char *text, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(STDERR_FILENO, text, size);
+        if (n < 0 && WaitToRetry(STDERR_FILENO, POLLOUT)) continue;
+        if (n <= 0) return;
+        text += n;
+        size -= (size_t)n;
+    }
+}
+
+bool PlatformAtConsole(void) {
+    return input_is_terminal;
 }
 
 /* ============================ Raw mode for the pause ==================== */
@@ -67,9 +92,25 @@ static struct termios raw_termios;
 /* True while the pause has the terminal in raw mode; read by the handlers. */
 static volatile sig_atomic_t raw_mode_on = 0;
 
-/* Give the terminal 'settings'. Safe in a signal handler. */
-static void SetTerminal(const struct termios *settings) {
-    tcsetattr(STDIN_FILENO, TCSANOW, settings);
+/* Each signal's handling from before the pause, and whether the pause
+ * replaced it (see the signals below). */
+static struct sigaction saved_actions[NSIG];
+static bool caught[NSIG];
+
+/* Give the terminal 'settings', trying again when a signal interrupts.
+ * Returns false when they cannot be set. Safe in a signal handler. */
+static bool SetTerminal(const struct termios *settings) {
+    for (;;) {
+        if (tcsetattr(STDIN_FILENO, TCSANOW, settings) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+/* True when the program's process group has the terminal. A job in the
+ * background leaves the terminal's settings to the job in the foreground.
+ * Safe in a signal handler. */
+static bool InForeground(void) {
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
 /* Switch the terminal to reading single keys: no line editing, no echo, and
@@ -77,6 +118,11 @@ static void SetTerminal(const struct termios *settings) {
  * count as key presses too. Returns false when the settings cannot be read
  * or changed, and the terminal is then left alone. */
 static bool EnableRawMode(void) {
+    /* In the background, setting the terminal stops the program (SIGTTOU)
+     * until it is brought back, when raw mode is taken (OnStopSignal); with
+     * SIGTTOU ignored it would change the settings under the job in the
+     * foreground instead. */
+    if (!caught[SIGTTOU] && !InForeground()) return false;
     if (tcgetattr(STDIN_FILENO, &saved_termios) == -1) return false;
     raw_termios = saved_termios;
     raw_termios.c_lflag &= ~(tcflag_t)(ICANON | ECHO | ISIG | IEXTEN);
@@ -84,7 +130,7 @@ static bool EnableRawMode(void) {
     raw_termios.c_cc[VMIN] = 1;
     raw_termios.c_cc[VTIME] = 0;
     raw_mode_on = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios) == -1) {
+    if (!SetTerminal(&raw_termios)) {
         raw_mode_on = 0;
         return false;
     }
@@ -99,8 +145,8 @@ static void DisableRawMode(void) {
 
 /* ============================ Signals during the pause ================== */
 
-/* Every catchable signal whose default action ends the process (the
- * real-time signals are added at run time), and SIGTSTP, which stops it. */
+/* Every catchable signal whose default action ends the process; the
+ * real-time signals are added at run time. */
 static const int ending_signals[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS, SIGFPE,  SIGUSR1, SIGSEGV,
     SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS, SIGPROF, SIGPOLL, SIGVTALRM,
@@ -112,16 +158,18 @@ static const int ending_signals[] = {
 #endif
 };
 
-/* Each signal's handling from before the pause, and whether the pause
- * replaced it. */
-static struct sigaction saved_actions[NSIG];
-static bool caught[NSIG];
+/* The signals that stop the process: Ctrl-Z's, and those the terminal sends
+ * a job in the background that reads it or changes its settings. */
+static const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-/* Route 'sig' through 'handler'. Safe in a handler. */
+/* Route 'sig' through 'handler'. While a handler runs, the stop signals wait:
+ * so a handler may set the terminal even from the background (SIGTTOU would
+ * stop it there) and is not stopped halfway. Safe in a handler. */
 static void Catch(int sig, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
+    for (int stop : stop_signals) sigaddset(&action.sa_mask, stop);
     sigaction(sig, &action, nullptr);
 }
 
@@ -135,20 +183,29 @@ static void TakeDefaultAction(int sig) {
     raise(sig);
 }
 
+/* Put the terminal's own settings back for a signal's default action, when
+ * the pause has it in raw mode and the program has it at all. */
+static void RestoreBeforeSignal(void) {
+    if (raw_mode_on && InForeground()) SetTerminal(&saved_termios);
+}
+
 /* A signal that ends the process: restore the terminal first. */
 static void OnEndingSignal(int sig) {
-    if (raw_mode_on) SetTerminal(&saved_termios);
+    RestoreBeforeSignal();
     TakeDefaultAction(sig);
 }
 
-/* SIGTSTP: restore the terminal and stop; once continued, take the signal
- * again and bring raw mode back, so that the pause still waits for a key. */
+/* A signal that stops the process: restore the terminal and stop. Once
+ * continued, catch the signal again, so that the next stop is handled as
+ * this one, and bring raw mode back when the program has the terminal, so
+ * that the pause still waits for its key (a job continued in the background
+ * takes raw mode when it is brought to the foreground, by this same path). */
 static void OnStopSignal(int sig) {
     int saved_errno = errno;
-    if (raw_mode_on) SetTerminal(&saved_termios);
+    RestoreBeforeSignal();
     TakeDefaultAction(sig);
     Catch(sig, OnStopSignal);
-    if (raw_mode_on) SetTerminal(&raw_termios);
+    if (raw_mode_on && InForeground()) SetTerminal(&raw_termios);
     errno = saved_errno;
 }
 
@@ -165,7 +222,7 @@ static void CatchUnlessIgnored(int sig, void (*handler)(int)) {
 static void CatchSignals(void) {
     for (int sig : ending_signals) CatchUnlessIgnored(sig, OnEndingSignal);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) CatchUnlessIgnored(sig, OnEndingSignal);
-    CatchUnlessIgnored(SIGTSTP, OnStopSignal);
+    for (int sig : stop_signals) CatchUnlessIgnored(sig, OnStopSignal);
 }
 
 /* Give every caught signal back its handling from before the pause. */
@@ -177,29 +234,29 @@ static void ReleaseSignals(void) {
     }
 }
 
-/* ============================ End of the run ============================ */
+/* ============================ The wait for a key ======================== */
 
-/* Wait for one key press at the terminal. A key that sends several bytes
- * (an arrow key, say) arrives in one piece and is read whole; whatever else
- * is pending then (the rest of a paste) is discarded, so that none of it
- * reaches the shell. A key typed before the pause still counts. */
-static void WaitForKey(void) {
+/* Read one key press. A key that sends several bytes (an arrow key, say)
+ * arrives in one piece and is read whole. Returns false when no key could be
+ * read (the terminal hung up, or a job in the background may not read it). */
+static bool ReadKey(void) {
+    char key[32];
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, key, sizeof key);
+        if (n > 0) return true;
+        if (n == 0 || !WaitToRetry(STDIN_FILENO, POLLIN)) return false;
+    }
+}
+
+/* Once the key has come, whatever else is pending (the rest of a paste) is
+ * discarded, so that none of it reaches the shell; a read that brought no
+ * key leaves the input alone, since what is there was typed for another
+ * program. A key typed before the pause still counts. */
+void PlatformWaitForKey(void) {
     CatchSignals();
     if (EnableRawMode()) {
-        char key[32];
-        while (read(STDIN_FILENO, key, sizeof key) == -1 && TryAgain(STDIN_FILENO, POLLIN)) {
-        }
-        tcflush(STDIN_FILENO, TCIFLUSH);
+        if (ReadKey()) tcflush(STDIN_FILENO, TCIFLUSH);
         DisableRawMode();
     }
     ReleaseSignals();
-}
-
-/* Ask for a key and, when a person is at the terminal, wait for it. */
-void ConsolePause(void) {
-    ConsoleWriteText("请按任意键继续. . .");
-    ConsoleFlush();
-    if (isatty(STDIN_FILENO)) WaitForKey();
-    ConsoleWriteText("\n");
-    ConsoleFlush();
 }

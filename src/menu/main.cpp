@@ -3,10 +3,13 @@
  * Shows a numbered menu, reads a choice, carries out one operation on the one
  * stack, reports the outcome after a bracketed tag and shows the menu again,
  * until a choice other than 1 to 4 (or the end of input) ends the run. A word
- * that is not a 32-bit number is answered with a warning and the menu. */
+ * that is not a 32-bit number is answered with a warning and the menu. The
+ * run ends with the pause, and with exit status 0 unless a read of standard
+ * input failed (a failed write ends it at once, in the output module). */
 
 #include "console/input.h"
 #include "console/output.h"
+#include "console/pause.h"
 #include "stack/sq_stack.h"
 
 /* The menu, written at every pass in one piece; it ends with the choice
@@ -81,5 +84,5 @@ NoNumber:
     }
 End:
     ConsolePause();
-    return 0;
+    return ConsoleExitStatus();
 }

@@ -1,8 +1,11 @@
 // fake_platform.cpp -- the platform functions of the console, over strings.
+// The error stream is the real one, so that a test can capture it.
 
 #include "fake_platform.h"
 
+#include <errno.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "console/input.h"
 #include "console/output.h"
@@ -11,8 +14,9 @@
 FakePlatform fake_platform;
 
 void ResetFakePlatform(const std::string &input, size_t block) {
+    fake_platform.write_error = 0;
     ConsoleFlush();
-    fake_platform = FakePlatform{input, block, "", "", 0, 0};
+    fake_platform = FakePlatform{input, block, "", "", "", 0, 0, 0, 0, false, 0};
     ConsoleInit();
 }
 
@@ -25,18 +29,45 @@ std::string TakeOutput() {
 
 void PlatformInit(void) {}
 
-size_t PlatformRead(char *buf, size_t size) {
+long PlatformRead(char *buf, size_t size) {
     fake_platform.reads++;
     fake_platform.output_at_read = fake_platform.output;
+    if (fake_platform.input.empty() && fake_platform.read_error != 0) {
+        errno = fake_platform.read_error;
+        return -1;
+    }
     size_t n = fake_platform.input.size();
     if (n > size) n = size;
     if (n > fake_platform.block) n = fake_platform.block;
     memcpy(buf, fake_platform.input.data(), n);
     fake_platform.input.erase(0, n);
-    return n;
+    return (long)n;
 }
 
-void PlatformWrite(const char *buf, size_t size) {
+bool PlatformWrite(const char *buf, size_t size) {
     fake_platform.writes++;
+    if (fake_platform.write_error != 0) {
+        errno = fake_platform.write_error;
+        return false;
+    }
     fake_platform.output.append(buf, size);
+    return true;
+}
+
+void PlatformWriteError(const char *text, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(STDERR_FILENO, text, size);
+        if (n <= 0) return;
+        text += n;
+        size -= (size_t)n;
+    }
+}
+
+bool PlatformAtConsole(void) {
+    return fake_platform.at_console;
+}
+
+void PlatformWaitForKey(void) {
+    fake_platform.key_waits++;
+    fake_platform.output_at_wait = fake_platform.output;
 }

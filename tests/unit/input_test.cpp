@@ -3,6 +3,7 @@
 
 #include "console/input.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -127,6 +128,36 @@ TEST(ConsoleReadInt, StaysAtTheEndOnceInputHasEnded) {
 TEST(ConsoleReadInt, AsksForMoreInputOnlyWhenTheBufferIsUsedUp) {
     ReadAll("1 2 3 4 5 6 7 8 9 10\n", 1 << 20);
     EXPECT_EQ(2, fake_platform.reads);  // one block, then the end
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ConsoleExitStatus
+
+namespace {
+
+TEST(ConsoleExitStatus, IsZeroAtTheEndOfInput) {
+    ReadAll("1 2", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, ConsoleExitStatus());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
+
+TEST(ConsoleExitStatus, ReportsAFailedReadThatEndedTheInput) {
+    ResetFakePlatform("1 2", 1);
+    fake_platform.read_error = EISDIR;
+    std::vector<std::string> results;
+    int value = 0;
+    ConsoleRead got;
+    while ((got = ConsoleReadInt(value)) == ConsoleNumber) results.push_back(std::to_string(value));
+    EXPECT_EQ((std::vector<std::string>{"1", "2"}), results);
+    int reads = fake_platform.reads;
+    EXPECT_EQ(ConsoleEnd, ConsoleReadInt(value)) << "the input stays ended";
+    EXPECT_EQ(reads, fake_platform.reads) << "no read after the failed one";
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, ConsoleExitStatus());
+    EXPECT_EQ("sq_stack: read error: Is a directory\n", testing::internal::GetCapturedStderr());
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include "console/output.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -86,5 +88,47 @@ TEST_F(ConsoleOutput, WritesANumberWholeWhenTheBufferIsNearlyFull) {
         EXPECT_EQ(text + "-2147483648", TakeOutput()) << "room for " << room << " bytes";
     }
 }
+
+}  // namespace
+
+// ---------------------------------------------------------------- a failed write
+
+namespace {
+
+// Each way the buffer leaves: a flush, a text too large for the buffer, and
+// a buffer that fills up. In each a failed write ends the run at once.
+struct FailedWriteCase {
+    const char *name;
+    void (*write)(void);
+};
+
+const FailedWriteCase kFailedWrites[] = {
+    {"flush", [] { ConsoleWriteText("menu"), ConsoleFlush(); }},
+    {"text_larger_than_the_buffer",
+     [] { ConsoleWrite(std::string(1 << 17, 'x').data(), 1 << 17); }},
+    {"full_buffer",
+     [] {
+         for (int i = 0; i < (1 << 16); i++) ConsoleWriteInt(i);
+     }},
+};
+
+class FailedWrite : public testing::TestWithParam<FailedWriteCase> {};
+
+TEST_P(FailedWrite, EndsTheRunWithStatus1) {
+    EXPECT_EXIT(
+        {
+            ResetFakePlatform();
+            fake_platform.write_error = ENOSPC;
+            GetParam().write();
+            fprintf(stderr, "went on after the failed write\n");
+            exit(0);
+        },
+        testing::ExitedWithCode(1), "^sq_stack: write error: No space left on device\n$");
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsoleFlush, FailedWrite, testing::ValuesIn(kFailedWrites),
+                         [](const testing::TestParamInfo<FailedWriteCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
