@@ -1,0 +1,235 @@
+"""Faults are reported, never hidden. A write to standard output that fails
+ends the run at once, with one line on the error stream and exit status 1,
+as `cat` does; a read of standard input that fails ends the input, and the
+run ends after the pause with status 1 and one line on the error stream. A
+descriptor left in non-blocking mode is no fault: a full pipe is waited
+out, and every byte arrives."""
+
+import errno
+import fcntl
+import os
+import resource
+import select
+import signal
+import subprocess
+import tempfile
+import time
+
+import pytest
+
+from sq_stack_testing import texts
+from sq_stack_testing.model import expected_output
+from sq_stack_testing.program import under_test
+
+RUN_TIMEOUT = 20.0  # seconds; a run that should end takes well under one
+
+
+def linux_only():
+    if under_test().platform != "linux":
+        pytest.skip("POSIX descriptors and signals")
+
+
+def endless_input():
+    """A pipe that never runs dry: `yes 4` lists the stack for as long as the
+    program reads, so a run that does not stop at a failed write never ends."""
+    return subprocess.Popen(["yes", "4"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_DFL))
+
+
+def start(stdin, stdout, preexec_fn=None, pass_fds=()):
+    return subprocess.Popen(under_test().command, stdin=stdin, stdout=stdout,
+                            stderr=subprocess.PIPE, preexec_fn=preexec_fn, pass_fds=pass_fds)
+
+
+def finish(process, timeout=RUN_TIMEOUT):
+    """Wait for 'process' to end by itself; return its status and its error
+    stream. One that does not end in time is killed, and the test fails."""
+    try:
+        _, stderr = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        pytest.fail(f"the program did not end within {timeout} s")
+    return process.returncode, stderr
+
+
+def write_error(code):
+    return f"sq_stack: write error: {os.strerror(code)}\n".encode()
+
+
+def ignore(sig):
+    """For preexec_fn: start the program with 'sig' ignored, as a shell's
+    `trap '' SIG` leaves it."""
+    return lambda: signal.signal(sig, signal.SIG_IGN)
+
+
+def full_device(producer):
+    with open("/dev/full", "wb") as out:
+        return start(producer.stdout, out), None
+
+
+def closed_output(producer):
+    # A descriptor 1 that is not open at all, as `>&-` leaves it.
+    return start(producer.stdout, subprocess.DEVNULL,
+                 preexec_fn=lambda: os.close(1)), None
+
+
+def size_limited_file(producer, folder):
+    """A file the program may not make larger than 8 KiB, with SIGXFSZ
+    ignored so that the write itself says so."""
+    path = os.path.join(folder, "out")
+
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+
+    with open(path, "wb") as out:
+        return start(producer.stdout, out, preexec_fn=limit), path
+
+
+def reader_gone(producer):
+    """A pipe whose reader has read the first menu and gone, with SIGPIPE
+    ignored so that the write fails instead of ending the program."""
+    read_end, write_end = os.pipe()
+    try:
+        process = start(producer.stdout, write_end, preexec_fn=ignore(signal.SIGPIPE))
+    finally:
+        os.close(write_end)
+    menu = under_test().encode(texts.MENU)
+    got = b""
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while len(got) < len(menu) and select.select([read_end], [], [], deadline - time.monotonic())[0]:
+        chunk = os.read(read_end, len(menu) - len(got))
+        if not chunk:
+            break
+        got += chunk
+    os.close(read_end)
+    assert got == menu, "the first menu arrived before the reader went"
+    return process, None
+
+
+# Each case: how standard output fails, and the errno the write then meets.
+FAILED_WRITES = [
+    pytest.param(full_device, errno.ENOSPC, id="a full device"),
+    pytest.param(closed_output, errno.EBADF, id="standard output closed"),
+    pytest.param(size_limited_file, errno.EFBIG, id="a file at its size limit"),
+    pytest.param(reader_gone, errno.EPIPE, id="the reader gone, SIGPIPE ignored"),
+]
+
+
+@pytest.mark.parametrize("output, code", FAILED_WRITES)
+def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, tmp_path):
+    linux_only()
+    producer = endless_input()
+    try:
+        if output is size_limited_file:
+            process, path = output(producer, str(tmp_path))
+        else:
+            process, path = output(producer)
+        status, stderr = finish(process)
+    finally:
+        producer.kill()
+        producer.wait()
+    assert write_error(code) == stderr, "one line on the error stream"
+    assert 1 == status, "exit status"
+    if path is not None:
+        assert 8192 == os.path.getsize(path), "the file holds what fitted"
+
+
+def test_sigpipe_at_its_default_still_ends_the_run_first():
+    linux_only()
+    producer = endless_input()
+    read_end, write_end = os.pipe()
+    try:
+        process = start(producer.stdout, write_end,
+                        preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_DFL))
+        os.close(write_end)
+        os.close(read_end)
+        status, stderr = finish(process)
+    finally:
+        producer.kill()
+        producer.wait()
+    assert -signal.SIGPIPE == status, "ended by SIGPIPE, as cat is"
+    assert b"" == stderr
+
+
+def directory_input(folder):
+    return os.open(folder, os.O_RDONLY | os.O_DIRECTORY), errno.EISDIR
+
+
+def closed_input(folder):
+    return None, errno.EBADF
+
+
+# Each case: how standard input fails, and the errno the read then meets.
+FAILED_READS = [
+    pytest.param(directory_input, id="a directory"),
+    pytest.param(closed_input, id="standard input closed"),
+]
+
+
+@pytest.mark.parametrize("make_input", FAILED_READS)
+def test_a_failed_read_ends_the_input_and_the_run_ends_with_status_1(make_input, tmp_path):
+    linux_only()
+    program = under_test()
+    fd, code = make_input(str(tmp_path))
+    try:
+        if fd is None:
+            process = subprocess.Popen(program.command, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       preexec_fn=lambda: os.close(0))
+        else:
+            process = subprocess.Popen(program.command, stdin=fd, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+    finally:
+        if fd is not None:
+            os.close(fd)
+    try:
+        stdout, stderr = process.communicate(timeout=RUN_TIMEOUT)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+    assert program.encode(expected_output(b"")) == stdout, "the run as at the end of input"
+    assert f"sq_stack: read error: {os.strerror(code)}\n".encode() == stderr
+    assert 1 == process.returncode, "exit status"
+
+
+def test_a_non_blocking_pipe_to_a_slow_reader_gets_every_byte_in_order():
+    """Standard output is a small pipe in non-blocking mode, read slowly: the
+    program's writes meet a full pipe and write only part of what they
+    hold, again and again. Nothing may be dropped or repeated."""
+    linux_only()
+    program = under_test()
+    data = b"1 -2147483648\n" * 100 + b"4\n" * 200 + b"0\n"
+    expected = program.encode(expected_output(data))
+    assert len(expected) > 4 * 65536, "more than the output buffer holds, several times"
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    os.set_blocking(write_end, False)
+    with tempfile.TemporaryFile() as stdin:
+        stdin.write(data)
+        stdin.seek(0)
+        try:
+            process = start(stdin, write_end)
+        finally:
+            os.close(write_end)
+    got = bytearray()
+    try:
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while time.monotonic() < deadline:
+            if not select.select([read_end], [], [], deadline - time.monotonic())[0]:
+                break
+            chunk = os.read(read_end, 1000)
+            if not chunk:
+                break
+            got += chunk
+            time.sleep(0.001)  # slower than the program writes
+        status, stderr = finish(process)
+    finally:
+        os.close(read_end)
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+    assert expected == bytes(got), "every byte, in order"
+    assert (0, b"") == (status, stderr)
