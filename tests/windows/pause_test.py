@@ -1,0 +1,64 @@
+"""The .exe's pause when standard input is a pipe, under Wine: the program's
+own pause text and CR LF end the output, it does not wait for a byte more
+(a driver that keeps the pipe open is not left hanging), and no command
+processor is started, whatever COMSPEC names."""
+
+import ntpath
+import os
+import subprocess
+
+import pytest
+
+from sq_stack_testing import texts
+from sq_stack_testing.program import under_test
+
+RUN_TIMEOUT = 60.0  # seconds; Wine's start in a new prefix may take a while
+
+
+def windows_only():
+    if under_test().platform != "windows":
+        pytest.skip("runs the .exe under Wine")
+
+
+def windows_path(path):
+    """'path' as Wine's Windows programs see it, on its drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", ntpath.sep)
+
+
+def test_the_run_ends_while_the_input_pipe_stays_open():
+    windows_only()
+    program = under_test()
+    process = subprocess.Popen(program.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    try:
+        process.stdin.write(b"1 5\n0\n")
+        process.stdin.flush()
+        # The pipe stays open: the run must end by itself.
+        status = process.wait(timeout=RUN_TIMEOUT)
+        stdout = process.stdout.read()
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        for pipe in (process.stdin, process.stdout, process.stderr):
+            pipe.close()
+    assert 0 == status, "exit status"
+    expected = texts.MENU + "\n" + texts.INSERT + texts.SUCCESS + "\n" + texts.MENU + "\n" + \
+        texts.PAUSE + "\n"
+    assert program.encode(expected) == stdout, "the program's own pause text and CR LF last"
+
+
+def test_comspec_naming_another_program_does_not_run_it():
+    windows_only()
+    program = under_test()
+    *wine, exe = program.command
+    marker = os.environ["SQ_STACK_COMSPEC_MARKER"]
+    # COMSPEC as a Windows parent sets it: Wine takes its own value from its
+    # registry at the start of each process, so the command processor sets
+    # it and starts the program.
+    command = [*wine, "cmd", "/c",
+               f"set COMSPEC={windows_path(marker)}&& {windows_path(exe)}"]
+    result = subprocess.run(command, input=b"0\n", capture_output=True, timeout=RUN_TIMEOUT,
+                            check=False)
+    assert 0 == result.returncode, "exit status"
+    assert program.encode(texts.MENU + "\n" + texts.PAUSE + "\n") == result.stdout
