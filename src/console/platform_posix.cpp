@@ -42,16 +42,31 @@ static bool WaitToRetry(int fd, short events) {
     return false;
 }
 
-/* At a terminal the read waits in poll first: a terminal left in
- * non-canonical mode with VMIN 0 would otherwise answer "nothing yet" with a
- * read of 0 bytes, which is the end of input everywhere else. After poll has
- * said "readable", 0 bytes is the end (Ctrl-D, or a hang-up). */
+/* True when a read of 0 bytes from the terminal means "nothing yet" rather
+ * than the end of input: in non-canonical mode with VMIN 0, as a crashed
+ * full-screen program may leave the terminal. */
+static bool ZeroMeansNothingYet(void) {
+    struct termios now;
+    return tcgetattr(STDIN_FILENO, &now) == 0 && !(now.c_lflag & ICANON) && now.c_cc[VMIN] == 0;
+}
+
+/* A read of 0 bytes at a terminal that means "nothing yet" is followed by a
+ * wait in poll, so that such a terminal behaves like any other; 0 bytes once
+ * poll has said "readable" is the end (a hang-up). Every other read goes
+ * first, without poll: a job in the background then learns at once that it
+ * may not read the terminal, rather than waiting for keys it cannot have. */
 long PlatformRead(char *buf, size_t size) {
+    bool waited = false;
     for (;;) {
-        if (input_is_terminal && !WaitUntilReady(STDIN_FILENO, POLLIN)) return -1;
         ssize_t n = read(STDIN_FILENO, buf, size);
-        if (n >= 0) return (long)n;
-        if (!WaitToRetry(STDIN_FILENO, POLLIN)) return -1;
+        if (n > 0) return (long)n;
+        if (n == 0) {
+            if (waited || !input_is_terminal || !ZeroMeansNothingYet()) return 0;
+            if (!WaitUntilReady(STDIN_FILENO, POLLIN)) return -1;
+            waited = true;
+        } else if (!WaitToRetry(STDIN_FILENO, POLLIN)) {
+            return -1;
+        }
     }
 }
 
