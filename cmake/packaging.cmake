@@ -94,6 +94,9 @@ else()
   # Each compressed with gzip -9n, which stores no file name and no time, so
   # that the same sources give the same package.
   set(SQ_STACK_DEB_DIR ${PROJECT_BINARY_DIR}/deb)
+  # Both are read here; an edit to either configures the build again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/changelog)
 
   file(READ ${PROJECT_SOURCE_DIR}/doc/changelog SQ_STACK_CHANGELOG)
   if(NOT SQ_STACK_CHANGELOG MATCHES "^([a-z0-9.+-]+) \\(([^)]+)\\)")
