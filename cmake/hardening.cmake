@@ -19,8 +19,11 @@ if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   return()
 endif()
 
-# Every target here ends up in an executable, so its code is compiled as
-# for one: -fPIE, not -fPIC with its calls through the PLT.
+# Every target here (the program, its tests, the benchmark's plain
+# renderings, built as the program is) ends up in an executable, so its code
+# is compiled as for one: -fPIE, not the -fPIC that POSITION_INDEPENDENT_CODE
+# would give the library, which lets any of its functions be replaced at
+# load time and so keeps the compiler from inlining them.
 add_compile_options(-fPIE -fstack-protector-strong)
 add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>
                  -Wl,-z,relro -Wl,-z,now)
