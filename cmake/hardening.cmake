@@ -1,0 +1,38 @@
+# cmake/hardening.cmake -- the hardening Debian's own builds give every
+# program (dpkg-buildflags with hardening=+all), for the Linux program:
+#
+#   -fPIE, -pie                   a position-independent executable, loaded at
+#                                 a random address
+#   -Wl,-z,relro -Wl,-z,now       full RELRO: every symbol bound at start-up,
+#                                 then the relocated data made read-only
+#   -fstack-protector-strong      a canary on every frame that holds an array
+#                                 or takes a local's address
+#   -D_FORTIFY_SOURCE=2           the C library's checked variants of read(),
+#                                 memcpy() and the like wherever a buffer's size
+#                                 is known; it needs the optimiser, so only
+#                                 optimised builds get it
+#
+# The packaged program also loses its .comment section, as dh_strip removes
+# it (cmake/packaging.cmake). The Windows build keeps its own flags:
+# -fstack-protector-strong there would import libssp's DLL or link it in.
+if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  return()
+endif()
+
+# Every target here (the program, its tests, the benchmark's plain
+# renderings, built as the program is) ends up in an executable, so its code
+# is compiled as for one: -fPIE, not the -fPIC that POSITION_INDEPENDENT_CODE
+# would give the library, which lets any of its functions be replaced at
+# load time and so keeps the compiler from inlining them.
+add_compile_options(-fPIE -fstack-protector-strong)
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>
+                 -Wl,-z,relro -Wl,-z,now)
+
+# Under the sanitizers the fortified variants would go around the
+# sanitizers' own checks of the same calls. A compiler that defines
+# _FORTIFY_SOURCE itself (as Ubuntu's does) gets it undefined first, lest
+# the redefinition warn.
+if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-fsanitize=")
+  add_compile_options(
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+endif()
