@@ -9,11 +9,12 @@ are checked."""
 import os
 import subprocess
 import tempfile
-import unittest
 
-from model import expected_output
+import pytest
+
+from sq_stack_testing.model import expected_output
 from sq_stack_testing.program import check_output, under_test
-from sq_stack_testing.runner import main, setting, skip_unless
+from sq_stack_testing.settings import setting, skip_unless
 
 WORD_SIZE = 64 * 1024 * 1024
 PEAK_LIMIT_KIB = 8 * 1024
@@ -28,30 +29,25 @@ CASES = [
 ]
 
 
-class LongWord(unittest.TestCase):
-
-    def test_a_64_mib_word_is_read_in_bounded_memory(self):
-        skip_unless("time")
-        program = under_test()
-        memory_limit = setting("SQ_STACK_NO_MEMORY_LIMIT", "") != "1"
-        for name, before, word, after in CASES:
-            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
-                data = before + word + after
-                stdin_path = os.path.join(folder, "input")
-                with open(stdin_path, "wb") as f:
-                    f.write(data)
-                peak_path = os.path.join(folder, "peak")
-                with open(stdin_path, "rb") as stdin:
-                    result = subprocess.run(
-                        ["time", "-f", "%M", "-o", peak_path] + program.command,
-                        stdin=stdin, capture_output=True, timeout=TIMEOUT, check=False)
-                self.assertEqual(0, result.returncode, "exit status")
-                check_output(self, program, expected_output(data), result.stdout)
-                with open(peak_path) as f:
-                    peak_kib = int(f.read().split()[-1])
-                if memory_limit:
-                    self.assertLess(peak_kib, PEAK_LIMIT_KIB, f"peak memory {peak_kib} KiB")
-
-
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("before, word, after", [case[1:] for case in CASES],
+                         ids=[case[0] for case in CASES])
+def test_a_64_mib_word_is_read_in_bounded_memory(before, word, after):
+    skip_unless("time")
+    program = under_test()
+    memory_limit = setting("SQ_STACK_NO_MEMORY_LIMIT", "") != "1"
+    with tempfile.TemporaryDirectory() as folder:
+        data = before + word + after
+        stdin_path = os.path.join(folder, "input")
+        with open(stdin_path, "wb") as f:
+            f.write(data)
+        peak_path = os.path.join(folder, "peak")
+        with open(stdin_path, "rb") as stdin:
+            result = subprocess.run(["time", "-f", "%M", "-o", peak_path] + program.command,
+                                    stdin=stdin, capture_output=True, timeout=TIMEOUT,
+                                    check=False)
+        assert result.returncode == 0, "exit status"
+        check_output(program, expected_output(data), result.stdout)
+        with open(peak_path) as f:
+            peak_kib = int(f.read().split()[-1])
+    if memory_limit:
+        assert peak_kib < PEAK_LIMIT_KIB, f"peak memory {peak_kib} KiB"

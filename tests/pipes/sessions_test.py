@@ -1,31 +1,31 @@
 """Whole sessions of the sq_stack program: scripted input, the whole output
 compared byte for byte, and exit status 0."""
 
-import unittest
+import pytest
 
 from sq_stack_testing import texts
 from sq_stack_testing.program import check_run, under_test
-from sq_stack_testing.runner import main
+from sq_stack_testing.steps import (bad_choice_step, bad_value_step, end_at_value_step, list_step,
+                                    pop_step, push_step, quit_step, session, top_step)
 from sq_stack_testing.texts import EMPTY_VALUE, MENU_LINES
-from steps import (bad_choice_step, bad_value_step, end_at_value_step, list_step, pop_step,
-                   push_step, quit_step, session, top_step)
 
 
-class Texts(unittest.TestCase):
-    """The texts these tests expect, checked against their known GBK sizes and
-    a few spelled-out bytes, so that a typo here cannot hide a typo there."""
+# The texts these tests expect, checked against their known GBK sizes and a
+# few spelled-out bytes, so that a typo here cannot hide a typo there.
 
-    def test_menu_lines_have_their_gbk_sizes(self):
-        sizes = [len(line.encode("gbk")) for line in MENU_LINES]
-        self.assertEqual([18, 24, 8, 9, 9, 15, 17, 9, 24, 22], sizes)
+def test_menu_lines_have_their_gbk_sizes():
+    sizes = [len(line.encode("gbk")) for line in MENU_LINES]
+    assert sizes == [18, 24, 8, 9, 9, 15, 17, 9, 24, 22]
 
-    def test_reports_have_their_gbk_sizes(self):
-        reports = [texts.INSERT, texts.SUCCESS, texts.FAIL, texts.popped("%d"), texts.top("%d"),
-                   texts.LISTING, texts.EMPTY_LISTING]
-        self.assertEqual([27, 19, 16, 22, 22, 25, 21], [len(t.encode("gbk")) for t in reports])
 
-    def test_full_width_colon_is_a3ba(self):
-        self.assertEqual(b"\t1\xa3\xba\xc8\xeb\xd5\xbb\n", MENU_LINES[3].encode("gbk"))
+def test_reports_have_their_gbk_sizes():
+    reports = [texts.INSERT, texts.SUCCESS, texts.FAIL, texts.popped("%d"), texts.top("%d"),
+               texts.LISTING, texts.EMPTY_LISTING]
+    assert [len(t.encode("gbk")) for t in reports] == [27, 19, 16, 22, 22, 25, 21]
+
+
+def test_full_width_colon_is_a3ba():
+    assert MENU_LINES[3].encode("gbk") == b"\t1\xa3\xba\xc8\xeb\xd5\xbb\n"
 
 
 # Each case: a name, the input, and the output after the first menu.
@@ -70,58 +70,55 @@ BAD_CHOICES = ["abc", "1x", "3.5", "0x10", "+", "-", "99999999999", "2147483648"
 BAD_VALUES = ["xyz", "3.5", "0x10", "2147483648", "-2147483649", "99999999999", "+", "1e3"]
 
 
-class Sessions(unittest.TestCase):
-
-    def test_main_paths(self):
-        for name, stdin, steps in CASES:
-            with self.subTest(name):
-                check_run(self, under_test(), stdin, session(*steps))
-
-    def test_words_at_the_menu_that_are_not_numbers(self):
-        for word in BAD_CHOICES:
-            with self.subTest(word):
-                stdin = f"1\n8\n{word} 2\n4\n0\n".encode("latin-1")
-                check_run(self, under_test(), stdin,
-                          session(push_step(), bad_choice_step(), list_step([8]), quit_step()))
-
-    def test_words_at_the_value_prompt_that_are_not_numbers(self):
-        for word in BAD_VALUES:
-            with self.subTest(word):
-                check_run(self, under_test(), f"1\n8\n1\n{word} 7\n4\n0\n",
-                          session(push_step(), bad_value_step(), list_step([8]), quit_step()))
-
-    def test_a_bad_word_drops_only_its_own_line(self):
-        check_run(self, under_test(), "abc def 1 5\n1\n6\n4\n0\n",
-                  session(bad_choice_step(), push_step(), list_step([6]), quit_step()))
-
-    def test_a_bad_word_at_the_end_of_input(self):
-        check_run(self, under_test(), "abc",
-                  session(bad_choice_step(), quit_step()))
-
-    def test_end_of_input_at_the_menu(self):
-        for stdin in ["", "\n\n  ", "1\n5\n"]:
-            with self.subTest(repr(stdin)):
-                steps = [push_step()] if stdin.startswith("1") else []
-                check_run(self, under_test(), stdin, session(*steps, quit_step()))
-
-    def test_end_of_input_at_the_value_prompt(self):
-        for stdin in ["1", "1\n", "1 \n\t"]:
-            with self.subTest(repr(stdin)):
-                check_run(self, under_test(), stdin, session(end_at_value_step()))
-
-    def test_the_hundred_and_first_push_fails(self):
-        stdin = "".join(f"1\n{i}\n" for i in range(1, 102)) + "3\n0\n"
-        steps = [push_step() for _ in range(100)] + [push_step(False), top_step(100), quit_step()]
-        check_run(self, under_test(), stdin, session(*steps))
-
-    def test_a_full_stack_lists_from_top_to_bottom_and_empties(self):
-        values = [i * 1000003 - 50000000 for i in range(100)]
-        stdin = "".join(f"1 {v}\n" for v in values) + "4\n" + "2\n" * 101 + "4\n0\n"
-        steps = ([push_step() for _ in values] + [list_step(values)]
-                 + [pop_step(v) for v in reversed(values)] + [pop_step(EMPTY_VALUE)]
-                 + [list_step([]), quit_step()])
-        check_run(self, under_test(), stdin, session(*steps))
+@pytest.mark.parametrize("stdin, steps", [case[1:] for case in CASES],
+                         ids=[case[0] for case in CASES])
+def test_main_paths(stdin, steps):
+    check_run(under_test(), stdin, session(*steps))
 
 
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("word", BAD_CHOICES, ids=ascii)
+def test_words_at_the_menu_that_are_not_numbers(word):
+    stdin = f"1\n8\n{word} 2\n4\n0\n".encode("latin-1")
+    check_run(under_test(), stdin,
+              session(push_step(), bad_choice_step(), list_step([8]), quit_step()))
+
+
+@pytest.mark.parametrize("word", BAD_VALUES)
+def test_words_at_the_value_prompt_that_are_not_numbers(word):
+    check_run(under_test(), f"1\n8\n1\n{word} 7\n4\n0\n",
+              session(push_step(), bad_value_step(), list_step([8]), quit_step()))
+
+
+def test_a_bad_word_drops_only_its_own_line():
+    check_run(under_test(), "abc def 1 5\n1\n6\n4\n0\n",
+              session(bad_choice_step(), push_step(), list_step([6]), quit_step()))
+
+
+def test_a_bad_word_at_the_end_of_input():
+    check_run(under_test(), "abc", session(bad_choice_step(), quit_step()))
+
+
+@pytest.mark.parametrize("stdin", ["", "\n\n  ", "1\n5\n"], ids=repr)
+def test_end_of_input_at_the_menu(stdin):
+    steps = [push_step()] if stdin.startswith("1") else []
+    check_run(under_test(), stdin, session(*steps, quit_step()))
+
+
+@pytest.mark.parametrize("stdin", ["1", "1\n", "1 \n\t"], ids=repr)
+def test_end_of_input_at_the_value_prompt(stdin):
+    check_run(under_test(), stdin, session(end_at_value_step()))
+
+
+def test_the_hundred_and_first_push_fails():
+    stdin = "".join(f"1\n{i}\n" for i in range(1, 102)) + "3\n0\n"
+    steps = [push_step() for _ in range(100)] + [push_step(False), top_step(100), quit_step()]
+    check_run(under_test(), stdin, session(*steps))
+
+
+def test_a_full_stack_lists_from_top_to_bottom_and_empties():
+    values = [i * 1000003 - 50000000 for i in range(100)]
+    stdin = "".join(f"1 {v}\n" for v in values) + "4\n" + "2\n" * 101 + "4\n0\n"
+    steps = ([push_step() for _ in values] + [list_step(values)]
+             + [pop_step(v) for v in reversed(values)] + [pop_step(EMPTY_VALUE)]
+             + [list_step([]), quit_step()])
+    check_run(under_test(), stdin, session(*steps))

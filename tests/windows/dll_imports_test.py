@@ -5,19 +5,23 @@ pause, the reads of standard input and the writes of standard output are
 msvcrt's system, _read and _write. ctest names objdump in SQ_STACK_OBJDUMP
 and the .exe in SQ_STACK_EXE."""
 
+import functools
 import re
 import subprocess
-import unittest
 
-from sq_stack_testing.runner import main, setting
+import pytest
+
+from sq_stack_testing.settings import setting
 
 # A function line under a "DLL Name:" line: address, hint, name.
 FUNCTION_LINE = re.compile(r"^\s+[0-9a-fA-F]+\s+\d+\s+(\S+)\s*$")
 
 
-def imports(objdump, exe):
+@functools.cache
+def imports():
     """The imported DLLs in the order listed, each with its function names."""
-    dump = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
+    dump = subprocess.run([setting("SQ_STACK_OBJDUMP"), "-p", setting("SQ_STACK_EXE")],
+                          capture_output=True, text=True, check=True, timeout=60).stdout
     table = []
     for line in dump.splitlines():
         if line.strip().startswith("DLL Name:"):
@@ -27,20 +31,10 @@ def imports(objdump, exe):
     return table
 
 
-class Imports(unittest.TestCase):
-
-    def setUp(self):
-        self.table = imports(setting("SQ_STACK_OBJDUMP"), setting("SQ_STACK_EXE"))
-
-    def test_only_kernel32_and_msvcrt(self):
-        self.assertEqual(["KERNEL32.dll", "msvcrt.dll"], sorted(name for name, _ in self.table))
-
-    def test_the_pause_the_reads_and_the_writes_go_through_msvcrt(self):
-        functions = dict(self.table).get("msvcrt.dll", set())
-        for name in ["system", "_read", "_write"]:
-            with self.subTest(name):
-                self.assertIn(name, functions)
+def test_only_kernel32_and_msvcrt():
+    assert sorted(name for name, _ in imports()) == ["KERNEL32.dll", "msvcrt.dll"]
 
 
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("name", ["system", "_read", "_write"])
+def test_the_pause_the_reads_and_the_writes_go_through_msvcrt(name):
+    assert name in dict(imports()).get("msvcrt.dll", set())
