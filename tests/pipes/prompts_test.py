@@ -40,8 +40,9 @@ class Conversation:
             self.spawn.expect_exact(self.program.encode(text), timeout=PROMPT_TIMEOUT)
         except pexpect.TIMEOUT:
             raise AssertionError(
-                f"no prompt {text!r} within {PROMPT_TIMEOUT} s: the program waits for input "
-                f"with the prompt still in its buffer; output so far ends "
+                f"no prompt {text!r} within {PROMPT_TIMEOUT} s: nothing more came, as when "
+                f"the program waits for input with the prompt still in its output buffer; "
+                f"the output so far ends "
                 f"{(self.output + self.spawn.before)[-80:]!r}") from None
         except pexpect.EOF:
             raise AssertionError(f"output ended before the prompt {text!r}; it ends "
