@@ -28,8 +28,9 @@ pytest.register_assert_rewrite(*(f"sq_stack_testing.{module.name}" for module in
                                  pkgutil.iter_modules(sq_stack_testing.__path__)
                                  if f"sq_stack_testing.{module.name}" not in sys.modules))
 
-from sq_stack_testing.reaper import LEFTOVERS, processes  # noqa: E402
-from sq_stack_testing.settings import MISSING_TOOL, SKIPPED  # noqa: E402
+# Imported only now, so that they are rewritten too.
+from sq_stack_testing.reaper import LEFTOVERS, processes
+from sq_stack_testing.settings import MISSING_TOOL, SKIPPED
 
 # Signals that end the run as Ctrl-C does.
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGHUP)

@@ -18,8 +18,8 @@ What can be recorded (a kind and a value):
   group PGID     the process group of the test process and its children
   folder PATH    a temporary folder, deleted
 
-Run as `python3 -m sq_stack_testing.reaper`, it is the reaper: it reads the
-records from standard input."""
+Run as a script, this file is the reaper: it reads the records from
+standard input. It needs nothing but Python's own modules."""
 
 import os
 import shutil
@@ -95,7 +95,7 @@ def end_in_order(things, own_group_too=False):
             if thing_kind == kind:
                 try:
                     end(kind, value, own_group_too)
-                except Exception:  # noqa: BLE001 -- the others still go
+                except Exception:  # the others go all the same
                     pass
 
 
@@ -143,7 +143,7 @@ class Leftovers:
         (file descriptors are not inherited), so its death ends the pipe."""
         read_end, self.pipe = os.pipe()
         try:
-            starter = subprocess.Popen([sys.executable, "-B", "-m", "sq_stack_testing.reaper"],
+            starter = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__)],
                                        stdin=read_end, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL, start_new_session=True)
         finally:
