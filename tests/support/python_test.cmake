@@ -1,12 +1,61 @@
-# sq_stack_add_python_test(NAME SCRIPT [VARIABLE=VALUE...]) -- a test that runs
-# a Python test script with the support package (tests/support) on its path
-# and the given environment variables set, which tell the script what to test.
-# A script whose tests skipped for a missing tool exits with 77, which ctest
-# reports as skipped.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The Python tests: every test file runs under pytest, one ctest test each.
+#
+# sq_stack_add_python_test(NAME FILE [TIMEOUT SECONDS] [VARIABLE=VALUE...])
+#   a test that runs the pytest test file FILE with the support package
+#   (tests/support) on its path and the given environment variables set,
+#   which tell the tests what to test. ctest ends it after TIMEOUT seconds
+#   (default SQ_STACK_PYTHON_TEST_TIMEOUT), and so does everything it
+#   starts in a terminal (SQ_STACK_TIME_LIMIT). A file whose tests skipped
+#   for a missing tool exits with 77, which ctest reports as skipped.
 
-function(sq_stack_add_python_test name script)
-  add_test(NAME ${name} COMMAND Python3::Interpreter ${script})
-  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77
-    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support;${ARGN}")
+# The interpreter must import pytest and pexpect. The Python first on PATH
+# may be one of the user's own without them (pyenv), so Debian's own is
+# tried first, then the one find_package finds. SQ_STACK_TEST_PYTHON names
+# another.
+set(SQ_STACK_TEST_PYTHON "" CACHE FILEPATH "Python for the tests (must import pytest, pexpect)")
+set(SQ_STACK_PYTHON_MODULES "import pytest, pexpect")
+if(SQ_STACK_TEST_PYTHON)
+  set(sq_stack_candidates ${SQ_STACK_TEST_PYTHON})
+else()
+  set(sq_stack_candidates /usr/bin/python3)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    list(APPEND sq_stack_candidates ${Python3_EXECUTABLE})
+  endif()
+endif()
+unset(SQ_STACK_PYTHON)
+foreach(candidate IN LISTS sq_stack_candidates)
+  if(EXISTS ${candidate})
+    execute_process(COMMAND ${candidate} -B -c "${SQ_STACK_PYTHON_MODULES}"
+                    RESULT_VARIABLE sq_stack_python_result OUTPUT_QUIET ERROR_QUIET)
+    if(sq_stack_python_result EQUAL 0)
+      set(SQ_STACK_PYTHON ${candidate})
+      break()
+    endif()
+  endif()
+endforeach()
+if(NOT SQ_STACK_PYTHON)
+  list(JOIN sq_stack_candidates ", " sq_stack_tried)
+  message(FATAL_ERROR "The Python tests need a Python 3 with pytest and pexpect; none of "
+                      "${sq_stack_tried} imports them. On Debian: "
+                      "apt-get install python3-pytest python3-pexpect "
+                      "(or name another with -DSQ_STACK_TEST_PYTHON=...)")
+endif()
+message(STATUS "Python for the tests: ${SQ_STACK_PYTHON}")
+
+# A quick test file takes a few seconds; one that takes longer says so.
+set(SQ_STACK_PYTHON_TEST_TIMEOUT 60)
+
+function(sq_stack_add_python_test name file)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TIMEOUT" "")
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT ${SQ_STACK_PYTHON_TEST_TIMEOUT})
+  endif()
+  # -B and PYTHONDONTWRITEBYTECODE: no __pycache__ in the source tree;
+  # pytest.ini: no .pytest_cache either, and the package's plugin.
+  add_test(NAME ${name}
+           COMMAND ${SQ_STACK_PYTHON} -B -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
+                   ${file})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${arg_TIMEOUT}
+    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support;PYTHONDONTWRITEBYTECODE=1;SQ_STACK_TIME_LIMIT=${arg_TIMEOUT};${arg_UNPARSED_ARGUMENTS}")
 endfunction()

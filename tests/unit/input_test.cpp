@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -72,36 +73,46 @@ const ReadCase kWordCases[] = {
     {"crlf_line_end", "abc\r\n9", {"?", "9", "end"}},
 };
 
-using BlockCase = std::tuple<ReadCase, size_t>;
+// A case of either table, named after its table: "reads_one_number",
+// "rejects_letters".
+struct TableCase {
+    std::string name;
+    const ReadCase *read;
+};
 
-// "letters_block3": the case's name and the block size ("1M" for 1 MiB).
+// GoogleTest shows a case by its name.
+void PrintTo(const TableCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+std::vector<TableCase> BothTables() {
+    std::vector<TableCase> cases;
+    for (const ReadCase &c : kNumberCases) cases.push_back({std::string("reads_") + c.name, &c});
+    for (const ReadCase &c : kWordCases) cases.push_back({std::string("rejects_") + c.name, &c});
+    return cases;
+}
+
+using BlockCase = std::tuple<TableCase, size_t>;
+
+// "rejects_letters_block3": the case's name and the block size ("1M" for 1 MiB).
 std::string BlockCaseName(const testing::TestParamInfo<BlockCase> &info) {
     size_t block = std::get<1>(info.param);
     std::string size =
         block >= (1 << 20) ? std::to_string(block >> 20) + "M" : std::to_string(block);
-    return std::string(std::get<0>(info.param).name) + "_block" + size;
+    return std::get<0>(info.param).name + "_block" + size;
 }
 
 const auto kBlockSizes = testing::Values(size_t{1}, size_t{3}, size_t{1} << 20);
 
-class ReadsNumbers : public testing::TestWithParam<BlockCase> {};
-class RejectsWord : public testing::TestWithParam<BlockCase> {};
+class ReadCases : public testing::TestWithParam<BlockCase> {};
 
-TEST_P(ReadsNumbers, AtEveryBlockSize) {
-    const ReadCase &c = std::get<0>(GetParam());
+TEST_P(ReadCases, AtEveryBlockSize) {
+    const ReadCase &c = *std::get<0>(GetParam()).read;
     EXPECT_EQ(c.expected, ReadAll(c.input, std::get<1>(GetParam())));
 }
 
-TEST_P(RejectsWord, AtEveryBlockSize) {
-    const ReadCase &c = std::get<0>(GetParam());
-    EXPECT_EQ(c.expected, ReadAll(c.input, std::get<1>(GetParam())));
-}
-
-INSTANTIATE_TEST_SUITE_P(ConsoleReadInt, ReadsNumbers,
-                         testing::Combine(testing::ValuesIn(kNumberCases), kBlockSizes),
-                         BlockCaseName);
-INSTANTIATE_TEST_SUITE_P(ConsoleReadInt, RejectsWord,
-                         testing::Combine(testing::ValuesIn(kWordCases), kBlockSizes),
+INSTANTIATE_TEST_SUITE_P(ConsoleReadInt, ReadCases,
+                         testing::Combine(testing::ValuesIn(BothTables()), kBlockSizes),
                          BlockCaseName);
 
 // ---------------------------------------------------------------- ConsoleReadInt

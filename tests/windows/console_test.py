@@ -5,11 +5,12 @@ of the run is the command processor's pause, which waits for one key."""
 
 import os
 import re
-import unittest
+
+import pytest
 
 from sq_stack_testing import texts
 from sq_stack_testing.program import under_test
-from sq_stack_testing.runner import main, skip_unless
+from sq_stack_testing.settings import skip_unless
 from sq_stack_testing.terminal import ProgramPane
 
 # A first start of Wine in a new prefix may take a while.
@@ -30,15 +31,13 @@ LISTING = ascii_runs(texts.listing([42]))[-1]
 WINE_VARIABLES = ("SQ_STACK_WINE", "SQ_STACK_WINESERVER")
 
 
-class Console(unittest.TestCase):
-
-    def test_a_session_typed_at_the_console(self):
-        skip_unless("tmux")
-        program = under_test()
-        if program.platform != "windows":
-            self.skipTest("runs the .exe under Wine")
-        pane = ProgramPane(self, program, timeout=WINE_TIMEOUT,
-                           env={k: os.environ[k] for k in WINE_VARIABLES if k in os.environ})
+def test_a_session_typed_at_the_console():
+    skip_unless("tmux")
+    program = under_test()
+    if program.platform != "windows":
+        pytest.skip("runs the .exe under Wine")
+    with ProgramPane(program, timeout=WINE_TIMEOUT,
+                     env={k: os.environ[k] for k in WINE_VARIABLES if k in os.environ}) as pane:
         pane.wait_for_prompt(CHOICE_PROMPT, 1)
         pane.type_line("1")
         pane.wait_until("the value prompt", lambda lines: lines[-1].startswith(VALUE_PROMPT))
@@ -46,13 +45,6 @@ class Console(unittest.TestCase):
         pane.wait_for_prompt(CHOICE_PROMPT, 2)
         pane.type_line("4")
         pane.wait_for_prompt(CHOICE_PROMPT, 3)
-        self.assertTrue(any(line.endswith(LISTING) for line in pane.lines()),
-                        f"a line ends with {LISTING!r}")
-        pane.type_line("0")
-        pane.wait_until("the command processor's pause",
-                        lambda lines: bool(lines) and CHOICE_PROMPT not in lines[-1])
-        pane.check_the_pause_ends_at(self, "x")
-
-
-if __name__ == "__main__":
-    main()
+        assert any(line.endswith(LISTING) for line in pane.lines()), \
+            f"a line ends with {LISTING!r}"
+        pane.quit_at_the_pause("x", lambda lines: bool(lines) and CHOICE_PROMPT not in lines[-1])

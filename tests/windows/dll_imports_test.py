@@ -7,19 +7,23 @@ emptied through KERNEL32, and no command processor is ever started: system
 is not imported. ctest names objdump in SQ_STACK_OBJDUMP and the .exe in
 SQ_STACK_EXE."""
 
+import functools
 import re
 import subprocess
-import unittest
 
-from sq_stack_testing.runner import main, setting
+import pytest
+
+from sq_stack_testing.settings import setting
 
 # A function line under a "DLL Name:" line: address, hint, name.
 FUNCTION_LINE = re.compile(r"^\s+[0-9a-fA-F]+\s+\d+\s+(\S+)\s*$")
 
 
-def imports(objdump, exe):
+@functools.cache
+def imports():
     """The imported DLLs in the order listed, each with its function names."""
-    dump = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
+    dump = subprocess.run([setting("SQ_STACK_OBJDUMP"), "-p", setting("SQ_STACK_EXE")],
+                          capture_output=True, text=True, check=True, timeout=60).stdout
     table = []
     for line in dump.splitlines():
         if line.strip().startswith("DLL Name:"):
@@ -29,29 +33,26 @@ def imports(objdump, exe):
     return table
 
 
-class Imports(unittest.TestCase):
-
-    def setUp(self):
-        self.table = imports(setting("SQ_STACK_OBJDUMP"), setting("SQ_STACK_EXE"))
-
-    def test_only_kernel32_and_msvcrt(self):
-        self.assertEqual(["KERNEL32.dll", "msvcrt.dll"], sorted(name for name, _ in self.table))
-
-    def test_the_reads_the_writes_and_the_pause_use_these_functions(self):
-        table = dict(self.table)
-        for dll, name in [("msvcrt.dll", "_read"), ("msvcrt.dll", "_write"),
-                          ("msvcrt.dll", "_getch"), ("KERNEL32.dll", "GetConsoleMode"),
-                          ("KERNEL32.dll", "FlushConsoleInputBuffer")]:
-            with self.subTest(name):
-                self.assertIn(name, table.get(dll, set()))
-
-    def test_no_command_processor_is_started(self):
-        functions = set().union(*(names for _, names in self.table))
-        for name in ["system", "_popen", "_spawnl", "_execl", "CreateProcessA", "CreateProcessW",
-                     "WinExec", "ShellExecuteA"]:
-            with self.subTest(name):
-                self.assertNotIn(name, functions)
+def test_only_kernel32_and_msvcrt():
+    assert sorted(name for name, _ in imports()) == ["KERNEL32.dll", "msvcrt.dll"]
 
 
-if __name__ == "__main__":
-    main()
+# Each case: the DLL, and a function the program takes from it.
+FUNCTIONS = [("msvcrt.dll", "_read"), ("msvcrt.dll", "_write"), ("msvcrt.dll", "_getch"),
+             ("KERNEL32.dll", "GetConsoleMode"), ("KERNEL32.dll", "FlushConsoleInputBuffer")]
+
+
+@pytest.mark.parametrize("dll, name", FUNCTIONS)
+def test_the_reads_the_writes_and_the_pause_use_these_functions(dll, name):
+    assert name in dict(imports()).get(dll, set())
+
+
+# Functions that start another program: none is imported, so the pause can
+# never run what the environment names.
+STARTERS = ["system", "_popen", "_wpopen", "_spawnl", "_spawnv", "_execl", "_execv",
+            "CreateProcessA", "CreateProcessW", "WinExec", "ShellExecuteA", "ShellExecuteW"]
+
+
+@pytest.mark.parametrize("name", STARTERS)
+def test_no_command_processor_is_started(name):
+    assert name not in set().union(*(names for _, names in imports()))

@@ -10,7 +10,13 @@
 #
 # Wine's server keeps its socket in a folder of its own under TMPDIR and
 # leaves that folder behind when it stops, so Wine is given a TMPDIR inside
-# the temporary folder, which goes with the rest of it.
+# the temporary folder, which goes with the rest of it. Wine's first start
+# also makes menus, desktop entries and MIME types for the user; Wine is
+# given a HOME and XDG folders inside the temporary folder too, so that the
+# tests write nothing into the real HOME.
+#
+# Should whoever ran 'setup' (ctest) go away without running 'cleanup',
+# a watcher started by 'setup' stops the wineserver and deletes the folder.
 #
 # SQ_STACK_WINE and SQ_STACK_WINESERVER name the programs (default: wine and
 # wineserver from PATH). Wine's own messages are switched off (WINEDEBUG=-all).
@@ -32,41 +38,58 @@ recorded_folder() {
   cat "$state"
 }
 
-# Point Wine at the prefix in the folder $1, and at the TMPDIR beside it.
+# Point Wine at the prefix in the folder $1, and at the TMPDIR and the home
+# folders beside it.
 use_folder() {
   WINEPREFIX=$1/prefix
   TMPDIR=$1/tmp
-  export WINEPREFIX TMPDIR
+  HOME=$1/home
+  XDG_CONFIG_HOME=$HOME/.config
+  XDG_DATA_HOME=$HOME/.local/share
+  XDG_CACHE_HOME=$HOME/.cache
+  export WINEPREFIX TMPDIR HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 }
 
-# Stop the prefix's wineserver and delete the folder recorded in STATE, if
-# any. Only a folder made by 'setup' is deleted.
+# Stop the wineserver of the prefix in the folder $1 and delete the folder.
+# Only a folder made by 'setup' is deleted.
 remove_folder() {
-  [ -s "$state" ] || return 0
-  folder=$(cat "$state")
-  case "$folder" in
+  case "$1" in
     */sq_stack-wine.*)
-      if [ -d "$folder" ]; then
+      if [ -d "$1" ]; then
         (
-          use_folder "$folder"
-          "$wineserver" -k 2>/dev/null || true
-          "$wineserver" -w 2>/dev/null || true
+          use_folder "$1"
+          timeout 30 "$wineserver" -k 2>/dev/null || true
+          timeout 30 "$wineserver" -w 2>/dev/null || true
         )
-        rm -rf "$folder"
+        rm -rf "$1"
       fi
       ;;
-    *) echo "wine.sh: not deleting '$folder', which setup did not make" >&2 ;;
+    *) echo "wine.sh: not deleting '$1', which setup did not make" >&2 ;;
   esac
+}
+
+# remove_folder on the folder recorded in STATE, if any, and stop its watcher.
+remove_recorded_folder() {
+  [ -s "$state" ] || return 0
+  folder=$(cat "$state")
+  if [ -s "$folder/watcher.pid" ]; then
+    kill "$(cat "$folder/watcher.pid")" 2>/dev/null || true
+  fi
+  remove_folder "$folder"
   rm -f "$state"
 }
 
 case "$action" in
   setup)
-    remove_folder
+    remove_recorded_folder
     folder=$(mktemp -d "${TMPDIR:-/tmp}/sq_stack-wine.XXXXXX")
     printf '%s\n' "$folder" >"$state"
+    # The watcher, in a session of its own so that a kill of this script's
+    # process tree does not reach it.
+    setsid "$0" "$state" watch "$PPID" "$folder" </dev/null >/dev/null 2>&1 &
+    echo $! >"$folder/watcher.pid"
     use_folder "$folder"
-    mkdir "$WINEPREFIX" "$TMPDIR"
+    mkdir "$WINEPREFIX" "$TMPDIR" "$HOME"
     # A wineserver that stays up until 'cleanup'. A server that Wine starts
     # by itself inherits the output pipes of the program that started it and
     # keeps them open for seconds after the program has ended, so a reader
@@ -88,7 +111,15 @@ case "$action" in
     exec "$wine" "$@"
     ;;
   cleanup)
-    remove_folder
+    remove_recorded_folder
+    ;;
+  watch)
+    # wine.sh STATE watch PID FOLDER: while the folder is there, wait for
+    # process PID to end; then remove the folder if it is still there.
+    while [ -d "$2" ] && kill -0 "$1" 2>/dev/null; do
+      sleep 1
+    done
+    remove_folder "$2"
     ;;
   *)
     echo "wine.sh: unknown action '$action' (setup, run or cleanup)" >&2

@@ -6,17 +6,21 @@ import functools
 import shlex
 import subprocess
 
-from sq_stack_testing.runner import setting
+from sq_stack_testing.compare import describe_difference
+from sq_stack_testing.settings import setting
 from sq_stack_testing.texts import PAUSE
 
 CHARSETS = ("GBK", "UTF-8")
 PLATFORMS = ("linux", "windows")
+RUN_TIMEOUT = 20  # seconds for one run of the program; a hang fails the test
 
 
 class Program:
     """How to start the program under test and what its output should be."""
 
     def __init__(self, command, charset, platform):
+        """'command' is the list of words that starts the program; its texts
+        are in 'charset' (GBK or UTF-8) on 'platform' (linux or windows)."""
         if charset not in CHARSETS or platform not in PLATFORMS:
             raise ValueError(f"charset {charset!r} or platform {platform!r} unknown")
         self.command = command
@@ -37,7 +41,9 @@ class Program:
             return self.encode(text[: -len(PAUSE + "\n")]), True
         return self.encode(text), False
 
-    def run(self, stdin_bytes, timeout=20):
+    def run(self, stdin_bytes, timeout=RUN_TIMEOUT):
+        """Run the program on 'stdin_bytes'; the finished run, or
+        subprocess.TimeoutExpired after 'timeout' seconds."""
         return subprocess.run(self.command, input=stdin_bytes, capture_output=True,
                               timeout=timeout, check=False)
 
@@ -51,41 +57,31 @@ def under_test():
                    setting("SQ_STACK_PLATFORM", "linux"))
 
 
-def check_output(test, program, expected_text, output, note=""):
-    """Fail 'test' unless 'output' is what 'program' should write for
+def check_output(program, expected_text, output, note=""):
+    """Fail unless 'output' is what 'program' should write for
     'expected_text'. On Windows only what comes before the pause is compared,
     and the command processor's pause must follow it. 'note' is added to the
     failure message."""
     expected, prefix_only = program.expected(expected_text)
     actual = output[: len(expected)] if prefix_only else output
     if actual != expected:
-        test.fail(describe_difference(expected, actual) + note)
+        raise AssertionError(describe_difference(expected, actual, program.charset) + note)
     if prefix_only:
-        test.assertGreater(len(output), len(expected), "the command processor's pause ran")
+        assert len(output) > len(expected), "the command processor's pause ran"
 
 
-def check_result(test, program, expected_text, result):
+def check_result(program, expected_text, result):
     """check_output on a finished run, then exit status 0 and, except on
     Windows, an unused error stream."""
-    check_output(test, program, expected_text, result.stdout,
-                 f"\n  exit status: {result.returncode}")
-    test.assertEqual(0, result.returncode, "exit status")
+    check_output(program, expected_text, result.stdout, f"\n  exit status: {result.returncode}")
+    assert result.returncode == 0, "exit status"
     if program.platform != "windows":
-        test.assertEqual(b"", result.stderr, "the error stream stays unused")
+        assert result.stderr == b"", "the error stream stays unused"
 
 
-def check_run(test, program, stdin_text, expected_text, timeout=20):
+def check_run(program, stdin_text, expected_text, timeout=RUN_TIMEOUT):
     """Run the program on 'stdin_text' (text or bytes) and check_result."""
     stdin_bytes = stdin_text if isinstance(stdin_text, bytes) else stdin_text.encode("ascii")
     result = program.run(stdin_bytes, timeout=timeout)
-    check_result(test, program, expected_text, result)
+    check_result(program, expected_text, result)
     return result
-
-
-def describe_difference(expected, actual):
-    """Where two outputs first differ, with the bytes around that place."""
-    at = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
-              min(len(expected), len(actual)))
-    return (f"output differs at byte {at} (expected {len(expected)} bytes, got {len(actual)})\n"
-            f"  expected: {expected[max(0, at - 40):at + 40]!r}\n"
-            f"  actual:   {actual[max(0, at - 40):at + 40]!r}")

@@ -1,24 +1,39 @@
 """A real terminal for the tests: a tmux server of the test's own, on a socket
-in a temporary folder that goes when the test ends, with one pane of a fixed
-size started from a clean environment. A test types keys into the pane and
-reads its screen back. ProgramPane runs the program from a wrapper script
-that records `stty -a` before and after and the exit status."""
+in a temporary folder that goes with it, with one pane of a fixed size
+started from a clean environment. A test types keys into the pane and reads
+its screen back. ProgramPane runs the program from a wrapper script that
+records `stty -a` before and after and the exit status; Shell runs an
+interactive dash, from which the program is started as a job.
+
+Whatever runs in a pane ends by itself within the test file's time limit
+(it runs under timeout(1)), and the server and every process of the pane's
+session are recorded in the reaper's LEFTOVERS, so that they go even when
+the test process is killed."""
 
 import os
 import shlex
-import shutil
 import subprocess
 import tempfile
 import time
 
+from sq_stack_testing import texts
+from sq_stack_testing.reaper import LEFTOVERS
+from sq_stack_testing.settings import time_limit
+
 WIDTH, HEIGHT = 100, 40
 SCREEN_TIMEOUT = 10.0  # seconds to wait for something to show on the screen
+COMMAND_TIMEOUT = 10  # seconds for one tmux or stty command
 
 # The only variables the pane's command sees, besides those a test adds.
 CLEAN_ENVIRONMENT = {"TERM": "screen", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"}
 
 # How long a pause must still be waiting before a test calls it waiting.
 PAUSE_HOLDS = 1.0
+
+# The texts as the screen shows them: the captured lines lose the blanks
+# around them.
+CHOICE_PROMPT = texts.CHOICE_PROMPT.strip()
+SHELL_PROMPT = "$ "
 
 
 def wait_for(what, condition, timeout=SCREEN_TIMEOUT, seen=lambda: ""):
@@ -31,42 +46,71 @@ def wait_for(what, condition, timeout=SCREEN_TIMEOUT, seen=lambda: ""):
         time.sleep(0.05)
 
 
+def process_state(pid):
+    """The state of process 'pid' as /proc shows it (S sleeping, T stopped,
+    Z ended but not yet waited for...), or None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def is_raw(stty):
+    """Whether `stty -a` shows the pause's raw mode: no line editing, no echo."""
+    words = stty.split()
+    return "-icanon" in words and "-echo" in words
+
+
 class Pane:
     """A tmux server of its own with one pane, and a temporary folder that
-    holds the server's socket and whatever the test puts there."""
+    holds the server's socket and whatever the test puts there. Used as a
+    context manager, or closed with close()."""
 
-    def __init__(self, test, timeout=SCREEN_TIMEOUT):
-        """Make the folder; 'test' stops the server and removes the folder
-        when it ends. The pane starts with start()."""
+    def __init__(self, timeout=SCREEN_TIMEOUT):
+        """Make the folder; the pane starts with start()."""
         self.folder = tempfile.mkdtemp(prefix="sq-stack-tmux-")
-        test.addCleanup(self.close)
+        LEFTOVERS.add("folder", self.folder)
         self.timeout = timeout
         self.socket = self.path("tmux.socket")
+        self.session = None
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
         self.env["LANG"] = "C.UTF-8"
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
 
     def start(self, command, env=None, folder=None):
         """Start the server and the pane, which runs 'command' (a list of
         words) with only CLEAN_ENVIRONMENT and 'env', in 'folder' or else
-        in the test's own working folder."""
+        in the test's own working folder, for the test file's time limit
+        at most."""
         variables = [f"{k}={v}" for k, v in {**CLEAN_ENVIRONMENT, **(env or {})}.items()]
+        LEFTOVERS.add("tmux", self.socket)
         self.tmux("new-session", "-d", "-x", str(WIDTH), "-y", str(HEIGHT),
                   "-c", folder or os.getcwd(),
-                  shlex.join(["env", "-i", *variables, *command]))
+                  shlex.join(["env", "-i", *variables,
+                              "timeout", "-k", "5", str(time_limit()), *command]))
+        # The pane's first process leads the pane's terminal session.
+        self.session = int(self.tmux("display", "-p", "#{pane_pid}").strip())
+        LEFTOVERS.add("session", self.session)
 
     def tmux(self, *args):
         """Run one tmux command on this test's own server; return its output."""
         return subprocess.run(["tmux", "-u", "-S", self.socket, "-f", "/dev/null", *args],
-                              env=self.env, capture_output=True, check=True, timeout=10,
-                              text=True).stdout
+                              env=self.env, capture_output=True, check=True,
+                              timeout=COMMAND_TIMEOUT, text=True).stdout
 
     def close(self):
-        """Stop the server, and with it what runs in the pane; remove the
-        folder and the socket in it."""
-        if os.path.exists(self.socket):
-            subprocess.run(["tmux", "-S", self.socket, "kill-server"], env=self.env,
-                           capture_output=True, check=False, timeout=10)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        """End every process of the pane's session, stop the server, and
+        remove the folder and the socket in it."""
+        if self.session is not None:
+            LEFTOVERS.end("session", self.session)
+        LEFTOVERS.end("tmux", self.socket)
+        LEFTOVERS.end("folder", self.folder)
 
     def lines(self):
         """Every line of the pane, its history included, without the blank
@@ -114,7 +158,7 @@ class Pane:
         """`stty -a` of the pane's terminal, read from outside the pane."""
         tty = self.tmux("display", "-p", "#{pane_tty}").strip()
         return subprocess.run(["stty", "-a", "-F", tty], capture_output=True, check=True,
-                              timeout=10, text=True).stdout
+                              timeout=COMMAND_TIMEOUT, text=True).stdout
 
     def path(self, name):
         """The path of the file 'name' in the pane's folder."""
@@ -133,8 +177,10 @@ class ProgramPane(Pane):
     """A pane that runs 'program' from a wrapper shell script, which records
     `stty -a` before and after and the exit status, then stays open."""
 
-    def __init__(self, test, program, env=None, timeout=SCREEN_TIMEOUT):
-        super().__init__(test, timeout)
+    def __init__(self, program, env=None, timeout=SCREEN_TIMEOUT):
+        """Start the pane; 'env' adds variables to the program's clean
+        environment."""
+        super().__init__(timeout)
         wrapper = self.path("wrapper.sh")
         with open(wrapper, "w") as f:
             f.write(f"stty -a > {shlex.quote(self.path('before'))}\n"
@@ -150,10 +196,65 @@ class ProgramPane(Pane):
         wait_for("the program's end", lambda: self.result("status") is not None, self.timeout)
         return int(self.result("status"))
 
-    def check_the_pause_ends_at(self, test, key):
-        """With the pause on the screen: fail 'test' unless it is still
-        waiting a while later, and 'key' then ends the run with status 0."""
+    def quit_at_the_pause(self, key, pause_shown=lambda lines: lines[-1:] == [texts.PAUSE]):
+        """Answer 0 at the menu and wait until pause_shown(lines) holds; fail
+        unless the pause is still waiting a while later, and 'key' then ends
+        the run with status 0."""
+        self.type_line("0")
+        self.wait_until("the pause", pause_shown)
         time.sleep(PAUSE_HOLDS)
-        test.assertIsNone(self.result("status"), "the pause waits for a key")
+        assert self.result("status") is None, "the pause waits for a key"
         self.type(key)
-        test.assertEqual(0, self.wait_for_exit(), "exit status")
+        status = self.wait_for_exit()
+        assert status == 0, f"exit status {status}"
+
+
+class Shell(Pane):
+    """A pane running an interactive dash in the pane's folder, from which
+    the program is started as a job. dash puts back no terminal settings of
+    its own, so what the program leaves is what the next command gets."""
+
+    def __init__(self):
+        """Start the shell and wait for its prompt."""
+        super().__init__()
+        self.pid = None
+        self.start(["dash", "-i"], env={"PS1": SHELL_PROMPT}, folder=self.folder)
+        self.wait_until("the shell's prompt", lambda lines: lines[-1:] == [SHELL_PROMPT.strip()])
+
+    def run_program(self, program):
+        """Start 'program' as the shell's job, without core files (SIGQUIT
+        would write one); wait for its menu. The shell works in the pane's
+        folder, so a relative path to the program is made absolute."""
+        first, *rest = program.command
+        if os.sep in first:
+            first = os.path.abspath(first)
+        with open(self.path("program.sh"), "w") as f:
+            f.write(f"ulimit -c 0\necho $$ > pid\nexec {shlex.join([first, *rest])}\n")
+        self.type_line("sh program.sh")
+        wait_for("the program's process number", lambda: self.result("pid"))
+        self.pid = int(self.result("pid"))
+        self.wait_for_prompt(CHOICE_PROMPT, 1)
+
+    def quit_to_the_pause(self):
+        """Answer 0 and wait until the pause has the terminal in raw mode."""
+        self.type_line("0")
+        self.wait_until("the pause", lambda lines: lines[-1:] == [texts.PAUSE])
+        wait_for("raw mode at the pause", lambda: is_raw(self.stty()))
+
+    def running(self):
+        """Whether the program is there and has not ended."""
+        return process_state(self.pid) not in (None, "Z")
+
+    def wait_for_end(self):
+        """Wait until the program has ended, however it ended."""
+        wait_for("the end of the program", lambda: not self.running())
+
+    def status(self):
+        """The shell's $? as it shows it on a line of its own."""
+        def statuses():
+            lines = (line.removeprefix(SHELL_PROMPT) for line in self.lines())
+            return [line for line in lines if line.startswith("status ")]
+        shown = len(statuses())
+        self.type_line('echo "status $?"')
+        wait_for("the shell's answer", lambda: len(statuses()) > shown)
+        return int(statuses()[-1].split()[1])

@@ -1,10 +1,10 @@
 """A small model of the sq_stack program, written apart from the program and
-from the end-to-end tests' expected-output builders: it reads any input the
-way the program must and gives the text the program must write for it.
+from the other tests' expected-output builders (steps): it reads any input
+the way the program must and gives the text the program must write for it.
 
-The hardening tests run the real program on long random sessions, on every
-prefix of a session, on fuzzing finds and on huge words, and compare its
-output byte for byte with what this model says. Only the texts themselves are
+Tests run the real program on long random sessions, on every prefix of a
+session, on fuzzing finds and on huge words, and compare its output byte for
+byte with what this model says (model_check). Only the texts themselves are
 shared with the other tests (sq_stack_testing.texts)."""
 
 import re

@@ -2,15 +2,17 @@
 fuzzing find kept as a regression (fuzz/regressions) through the built
 program: each input ends the run with exit status 0 within the time limit,
 the output ends with the pause line, and the whole output is what the model
-(model.py) says. Needs no fuzzer. SQ_STACK_CORPUS lists the folders to
-replay, separated by colons; a folder that is missing fails the test."""
+(sq_stack_testing.model) says. Needs no fuzzer. SQ_STACK_CORPUS lists the
+folders to replay, separated by colons; a folder that is missing fails the
+test."""
 
 import os
-import unittest
 
-import hardening
+import pytest
+
+from sq_stack_testing.model_check import check_with_model
 from sq_stack_testing.program import under_test
-from sq_stack_testing.runner import main, setting
+from sq_stack_testing.settings import setting
 from sq_stack_testing.texts import PAUSE
 
 TIMEOUT = 10  # seconds for one input; a hang fails the test
@@ -33,20 +35,13 @@ def inputs():
     return found
 
 
-class CorpusReplay(unittest.TestCase):
-
-    def test_the_corpus_is_there(self):
-        self.assertGreater(len(inputs()), 0, f"no inputs in {folders()}")
-
-    def test_every_input_ends_the_run_as_it_should(self):
-        pause = under_test().encode(PAUSE + "\n")
-        for name, path in inputs():
-            with self.subTest(name):
-                with open(path, "rb") as f:
-                    data = f.read()
-                result = hardening.check_with_model(self, data, timeout=TIMEOUT)
-                self.assertTrue(result.stdout.endswith(pause), "ends with the pause line")
+def test_the_corpus_is_there():
+    assert len(inputs()) > 0, f"no inputs in {folders()}"
 
 
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("name, path", inputs(), ids=[name for name, _ in inputs()])
+def test_every_input_ends_the_run_as_it_should(name, path):
+    with open(path, "rb") as f:
+        data = f.read()
+    result = check_with_model(data, timeout=TIMEOUT)
+    assert result.stdout.endswith(under_test().encode(PAUSE + "\n")), "ends with the pause line"

@@ -1,5 +1,6 @@
 """Model-based random test: seeded random sessions of thousands of reads run
-through the program and compared byte for byte with the model (model.py).
+through the program and compared byte for byte with the model
+(sq_stack_testing.model).
 
 A session mixes pushes of random 32-bit values, pops, looks and listings with
 words that are not numbers, numbers out of range, several answers on a line,
@@ -8,14 +9,15 @@ answer, or with the end of input at a random byte. A failure names its seed;
 SQ_STACK_SEEDS runs the seeds it lists (separated by spaces) instead of the
 usual ones, e.g. seed 7 alone:
 
-    SQ_STACK_SEEDS=7 ctest --preset default -R hardening.model
+    SQ_STACK_SEEDS=7 ctest --preset default -R pipes.model
 """
 
 import random
-import unittest
 
-import hardening
-from sq_stack_testing.runner import main, setting
+import pytest
+
+from sq_stack_testing.model_check import check_with_model
+from sq_stack_testing.settings import setting
 
 SEEDS = list(range(1, 13))
 STEPS = 2500  # steps of a session; a step is one or two reads
@@ -92,15 +94,11 @@ def random_session(rng, steps):
     return text.encode("latin-1")
 
 
-class RandomSessions(unittest.TestCase):
-
-    def test_random_sessions_match_the_model(self):
-        seeds = [int(seed) for seed in setting("SQ_STACK_SEEDS", "").split()] or SEEDS
-        for seed in seeds:
-            with self.subTest(seed=seed):
-                data = random_session(random.Random(seed), STEPS)
-                hardening.check_with_model(self, data, timeout=60)
+def seeds():
+    """The seeds to run: SQ_STACK_SEEDS's, or else SEEDS."""
+    return [int(seed) for seed in setting("SQ_STACK_SEEDS", "").split()] or SEEDS
 
 
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("seed", seeds(), ids=lambda seed: f"seed {seed}")
+def test_a_random_session_matches_the_model(seed):
+    check_with_model(random_session(random.Random(seed), STEPS), timeout=60)

@@ -1,12 +1,12 @@
 """End of input at every byte of a scripted session: for each prefix of the
-script, the program exits with status 0 and writes what the model (model.py)
-says for that prefix, whether the input stops between answers, inside a
-number, inside a word that is no number, or inside the white space."""
+script, the program exits with status 0 and writes what the model
+(sq_stack_testing.model) says for that prefix, whether the input stops
+between answers, inside a number, inside a word that is no number, or inside
+the white space."""
 
-import unittest
+import pytest
 
-import hardening
-from sq_stack_testing.runner import main
+from sq_stack_testing.model_check import check_with_model
 
 # A session that passes every kind of read: the parts are joined into one
 # input, and that input is cut at every byte.
@@ -25,13 +25,7 @@ SCRIPT = b"".join([
 ])
 
 
-class EveryByte(unittest.TestCase):
-
-    def test_end_of_input_at_every_byte(self):
-        for cut in range(len(SCRIPT) + 1):
-            with self.subTest(cut=cut, input=SCRIPT[:cut]):
-                hardening.check_with_model(self, SCRIPT[:cut])
-
-
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("cut", range(len(SCRIPT) + 1),
+                         ids=lambda cut: f"{cut} bytes {SCRIPT[max(0, cut - 12):cut]!r}")
+def test_end_of_input_at_every_byte(cut):
+    check_with_model(SCRIPT[:cut])

@@ -1,17 +1,18 @@
-"""How a test script runs under ctest: its settings come from environment
-variables that ctest sets on the test, a test that needs a missing tool skips
-(or fails where every test must run), and the exit status tells ctest which
-of passed, failed and skipped the script was."""
+"""What ctest tells a test, and the tools a test may lack: its settings come
+from environment variables that ctest sets on the test, and a test that
+needs a missing tool skips (or fails where every test must run). The pytest
+plugin (plugin) turns a skip for a missing tool into the exit status that
+ctest reports as skipped."""
 
 import os
 import shutil
-import sys
-import unittest
+
+import pytest
 
 # The exit status for "skipped"; each Python test has it as SKIP_RETURN_CODE.
 SKIPPED = 77
 
-# How a skip for a missing tool starts its reason, so that the runner can
+# How a skip for a missing tool starts its reason, so that the plugin can
 # tell it from a skip of a test that does not apply (another platform).
 MISSING_TOOL = "not installed: "
 
@@ -32,15 +33,10 @@ def skip_unless(tool):
         return
     if setting("SQ_STACK_REQUIRE_ALL", "") == "1":
         raise AssertionError(f"{tool} is needed by this test but not installed")
-    raise unittest.SkipTest(MISSING_TOOL + tool)
+    pytest.skip(MISSING_TOOL + tool)
 
 
-def main():
-    """Run the calling script's tests; exit with 1 when one failed, else
-    with SKIPPED when one skipped for a missing tool, else with 0."""
-    result = unittest.main(module="__main__", exit=False, verbosity=2).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if any(reason.startswith(MISSING_TOOL) for _, reason in result.skipped):
-        sys.exit(SKIPPED)
-    sys.exit(0)
+def time_limit():
+    """Seconds that the whole test file may take: ctest's TIMEOUT for it,
+    which ctest passes on in SQ_STACK_TIME_LIMIT (300 when run by hand)."""
+    return int(setting("SQ_STACK_TIME_LIMIT", "300"))

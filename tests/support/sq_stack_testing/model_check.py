@@ -1,12 +1,13 @@
-"""What the hardening tests share: running the program on an input with its
-output capped, and checking that output against the model's."""
+"""Running the program on an input with its output capped, and checking that
+output against the model's (model): for the tests of random sessions, every
+byte of a session and the fuzzing corpus."""
 
 import resource
 import subprocess
 import tempfile
 
-from model import expected_output
-from sq_stack_testing.program import check_result, under_test
+from sq_stack_testing.model import expected_output
+from sq_stack_testing.program import RUN_TIMEOUT, check_result, under_test
 
 
 def run_capped(data, output_cap, timeout):
@@ -25,11 +26,11 @@ def run_capped(data, output_cap, timeout):
     return result
 
 
-def check_with_model(test, data, timeout=20):
+def check_with_model(data, timeout=RUN_TIMEOUT):
     """Run the program on 'data' and check exit status 0, an unused error
-    stream and output byte for byte as the model says."""
+    stream and output byte for byte as the model says; return the run."""
     program = under_test()
     expected_text = expected_output(data)
     result = run_capped(data, 2 * len(program.encode(expected_text)) + (1 << 20), timeout)
-    check_result(test, program, expected_text, result)
+    check_result(program, expected_text, result)
     return result

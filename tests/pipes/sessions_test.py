@@ -1,0 +1,124 @@
+"""Whole sessions of the sq_stack program: scripted input, the whole output
+compared byte for byte, and exit status 0."""
+
+import pytest
+
+from sq_stack_testing import texts
+from sq_stack_testing.program import check_run, under_test
+from sq_stack_testing.steps import (bad_choice_step, bad_value_step, end_at_value_step, list_step,
+                                    pop_step, push_step, quit_step, session, top_step)
+from sq_stack_testing.texts import EMPTY_VALUE, MENU_LINES
+
+
+# The texts these tests expect, checked against their known GBK sizes and a
+# few spelled-out bytes, so that a typo here cannot hide a typo there.
+
+def test_menu_lines_have_their_gbk_sizes():
+    sizes = [len(line.encode("gbk")) for line in MENU_LINES]
+    assert sizes == [18, 24, 8, 9, 9, 15, 17, 9, 24, 22]
+
+
+def test_reports_have_their_gbk_sizes():
+    reports = [texts.INSERT, texts.SUCCESS, texts.FAIL, texts.popped("%d"), texts.top("%d"),
+               texts.LISTING, texts.EMPTY_LISTING]
+    assert [len(t.encode("gbk")) for t in reports] == [27, 19, 16, 22, 22, 25, 21]
+
+
+def test_full_width_colon_is_a3ba():
+    assert MENU_LINES[3].encode("gbk") == b"\t1\xa3\xba\xc8\xeb\xd5\xbb\n"
+
+
+# Each case: a name, the input, and the output after the first menu.
+CASES = [
+    ("quit at once", "0\n", [quit_step()]),
+    ("quit with 5", "5\n", [quit_step()]),
+    ("quit with 7", "7\n", [quit_step()]),
+    ("quit with -1", "-1\n", [quit_step()]),
+    ("quit with the largest int", "2147483647\n", [quit_step()]),
+    ("pop an empty stack", "2\n0\n", [pop_step(EMPTY_VALUE), quit_step()]),
+    ("top of an empty stack", "3\n0\n", [top_step(EMPTY_VALUE), quit_step()]),
+    ("list an empty stack", "4\n0\n", [list_step([]), quit_step()]),
+    ("push and list one", "1\n42\n4\n0\n", [push_step(), list_step([42]), quit_step()]),
+    ("last in, first out", "1\n10\n1\n20\n4\n3\n2\n3\n0\n",
+     [push_step(), push_step(), list_step([10, 20]), top_step(20), pop_step(20), top_step(10),
+      quit_step()]),
+    ("look and list leave the stack", "1\n5\n3\n4\n3\n4\n2\n2\n0\n",
+     [push_step(), top_step(5), list_step([5]), top_step(5), list_step([5]), pop_step(5),
+      pop_step(EMPTY_VALUE), quit_step()]),
+    ("-99999 pops like an empty stack", "1\n-99999\n2\n2\n0\n",
+     [push_step(), pop_step(-99999), pop_step(EMPTY_VALUE), quit_step()]),
+    ("int32 extremes", "1\n-2147483648\n1\n2147483647\n4\n0\n",
+     [push_step(), push_step(), list_step([-2147483648, 2147483647]), quit_step()]),
+    ("leading zeros and signs", "1\n007\n1\n-0\n1\n+12\n4\n0\n",
+     [push_step(), push_step(), push_step(), list_step([7, 0, 12]), quit_step()]),
+    ("several values on one line", "1 42 1 43 4 0\n",
+     [push_step(), push_step(), list_step([42, 43]), quit_step()]),
+    ("white space of every kind", " \t1\r\n\v\f 9\r\n4\r\n0\r\n",
+     [push_step(), list_step([9]), quit_step()]),
+    ("input without a final line break", "1\n3\n4\n0",
+     [push_step(), list_step([3]), quit_step()]),
+]
+
+# Words at the menu that are not a choice: each is answered with a warning
+# and the menu, and the stack keeps its one element.
+BAD_CHOICES = ["abc", "1x", "3.5", "0x10", "+", "-", "99999999999", "2147483648",
+               "-2147483649",
+               "\xa3\xba",  # a full-width colon's GBK bytes
+               "\x1a"]  # Ctrl-Z: an ordinary byte in a pipe, not the end of input
+
+# Words at the value prompt that are not a 32-bit number.
+BAD_VALUES = ["xyz", "3.5", "0x10", "2147483648", "-2147483649", "99999999999", "+", "1e3"]
+
+
+@pytest.mark.parametrize("stdin, steps", [case[1:] for case in CASES],
+                         ids=[case[0] for case in CASES])
+def test_main_paths(stdin, steps):
+    check_run(under_test(), stdin, session(*steps))
+
+
+@pytest.mark.parametrize("word", BAD_CHOICES, ids=ascii)
+def test_words_at_the_menu_that_are_not_numbers(word):
+    stdin = f"1\n8\n{word} 2\n4\n0\n".encode("latin-1")
+    check_run(under_test(), stdin,
+              session(push_step(), bad_choice_step(), list_step([8]), quit_step()))
+
+
+@pytest.mark.parametrize("word", BAD_VALUES)
+def test_words_at_the_value_prompt_that_are_not_numbers(word):
+    check_run(under_test(), f"1\n8\n1\n{word} 7\n4\n0\n",
+              session(push_step(), bad_value_step(), list_step([8]), quit_step()))
+
+
+def test_a_bad_word_drops_only_its_own_line():
+    check_run(under_test(), "abc def 1 5\n1\n6\n4\n0\n",
+              session(bad_choice_step(), push_step(), list_step([6]), quit_step()))
+
+
+def test_a_bad_word_at_the_end_of_input():
+    check_run(under_test(), "abc", session(bad_choice_step(), quit_step()))
+
+
+@pytest.mark.parametrize("stdin", ["", "\n\n  ", "1\n5\n"], ids=repr)
+def test_end_of_input_at_the_menu(stdin):
+    steps = [push_step()] if stdin.startswith("1") else []
+    check_run(under_test(), stdin, session(*steps, quit_step()))
+
+
+@pytest.mark.parametrize("stdin", ["1", "1\n", "1 \n\t"], ids=repr)
+def test_end_of_input_at_the_value_prompt(stdin):
+    check_run(under_test(), stdin, session(end_at_value_step()))
+
+
+def test_the_hundred_and_first_push_fails():
+    stdin = "".join(f"1\n{i}\n" for i in range(1, 102)) + "3\n0\n"
+    steps = [push_step() for _ in range(100)] + [push_step(False), top_step(100), quit_step()]
+    check_run(under_test(), stdin, session(*steps))
+
+
+def test_a_full_stack_lists_from_top_to_bottom_and_empties():
+    values = [i * 1000003 - 50000000 for i in range(100)]
+    stdin = "".join(f"1 {v}\n" for v in values) + "4\n" + "2\n" * 101 + "4\n0\n"
+    steps = ([push_step() for _ in values] + [list_step(values)]
+             + [pop_step(v) for v in reversed(values)] + [pop_step(EMPTY_VALUE)]
+             + [list_step([]), quit_step()])
+    check_run(under_test(), stdin, session(*steps))
