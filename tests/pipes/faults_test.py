@@ -3,7 +3,10 @@ ends the run at once, with one line on the error stream and exit status 1,
 as `cat` does; a read of standard input that fails ends the input, and the
 run ends after the pause with status 1 and one line on the error stream. A
 descriptor left in non-blocking mode is no fault: a full pipe is waited
-out, and every byte arrives."""
+out, and every byte arrives.
+
+The .exe under Wine meets the same faults through msvcrt, which names them
+in its own words: there the line's text after the colon is not compared."""
 
 import errno
 import fcntl
@@ -19,7 +22,7 @@ import pytest
 
 from sq_stack_testing import texts
 from sq_stack_testing.model import expected_output
-from sq_stack_testing.program import under_test
+from sq_stack_testing.program import check_output, under_test
 
 RUN_TIMEOUT = 20.0  # seconds; a run that should end takes well under one
 
@@ -27,6 +30,18 @@ RUN_TIMEOUT = 20.0  # seconds; a run that should end takes well under one
 def linux_only():
     if under_test().platform != "linux":
         pytest.skip("POSIX descriptors and signals")
+
+
+def check_error_line(stderr, what, code):
+    """'stderr' is the one line "sq_stack: WHAT: " and the system's text for
+    errno 'code' (on Windows, msvcrt's text for the error it met)."""
+    prefix = f"sq_stack: {what}: "
+    if under_test().platform == "windows":
+        # Wine's own messages, if any, come first; the program's line last.
+        last = stderr.replace(b"\r\n", b"\n").splitlines(keepends=True)[-1:]
+        assert last and last[0].startswith(prefix.encode()) and last[0].endswith(b"\n"), stderr
+    else:
+        assert stderr == f"{prefix}{os.strerror(code)}\n".encode(), "one line on the error stream"
 
 
 def endless_input():
@@ -51,10 +66,6 @@ def finish(process, timeout=RUN_TIMEOUT):
         process.communicate()
         pytest.fail(f"the program did not end within {timeout} s")
     return process.returncode, stderr
-
-
-def write_error(code):
-    return f"sq_stack: write error: {os.strerror(code)}\n".encode()
 
 
 def ignore(sig):
@@ -108,18 +119,20 @@ def reader_gone(producer):
     return process, None
 
 
-# Each case: how standard output fails, and the errno the write then meets.
+# Each case: how standard output fails, the errno the write then meets, and
+# whether the .exe under Wine meets it too.
 FAILED_WRITES = [
-    pytest.param(full_device, errno.ENOSPC, id="a full device"),
-    pytest.param(closed_output, errno.EBADF, id="standard output closed"),
-    pytest.param(size_limited_file, errno.EFBIG, id="a file at its size limit"),
-    pytest.param(reader_gone, errno.EPIPE, id="the reader gone, SIGPIPE ignored"),
+    pytest.param(full_device, errno.ENOSPC, True, id="a full device"),
+    pytest.param(closed_output, errno.EBADF, False, id="standard output closed"),
+    pytest.param(size_limited_file, errno.EFBIG, False, id="a file at its size limit"),
+    pytest.param(reader_gone, errno.EPIPE, True, id="the reader gone, SIGPIPE ignored"),
 ]
 
 
-@pytest.mark.parametrize("output, code", FAILED_WRITES)
-def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, tmp_path):
-    linux_only()
+@pytest.mark.parametrize("output, code, on_windows", FAILED_WRITES)
+def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, on_windows, tmp_path):
+    if not on_windows:
+        linux_only()
     producer = endless_input()
     try:
         if output is size_limited_file:
@@ -130,7 +143,7 @@ def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, tmp_pat
     finally:
         producer.kill()
         producer.wait()
-    assert write_error(code) == stderr, "one line on the error stream"
+    check_error_line(stderr, "write error", code)
     assert 1 == status, "exit status"
     if path is not None:
         assert 8192 == os.path.getsize(path), "the file holds what fitted"
@@ -161,16 +174,19 @@ def closed_input(folder):
     return None, errno.EBADF
 
 
-# Each case: how standard input fails, and the errno the read then meets.
+# Each case: how standard input fails (the maker gives the descriptor and
+# the errno the read then meets), and whether the .exe under Wine meets it.
 FAILED_READS = [
-    pytest.param(directory_input, id="a directory"),
-    pytest.param(closed_input, id="standard input closed"),
+    pytest.param(directory_input, True, id="a directory"),
+    pytest.param(closed_input, False, id="standard input closed"),
 ]
 
 
-@pytest.mark.parametrize("make_input", FAILED_READS)
-def test_a_failed_read_ends_the_input_and_the_run_ends_with_status_1(make_input, tmp_path):
-    linux_only()
+@pytest.mark.parametrize("make_input, on_windows", FAILED_READS)
+def test_a_failed_read_ends_the_input_and_the_run_ends_with_status_1(make_input, on_windows,
+                                                                       tmp_path):
+    if not on_windows:
+        linux_only()
     program = under_test()
     fd, code = make_input(str(tmp_path))
     try:
@@ -190,8 +206,8 @@ def test_a_failed_read_ends_the_input_and_the_run_ends_with_status_1(make_input,
         if process.poll() is None:
             process.kill()
             process.communicate()
-    assert program.encode(expected_output(b"")) == stdout, "the run as at the end of input"
-    assert f"sq_stack: read error: {os.strerror(code)}\n".encode() == stderr
+    check_output(program, expected_output(b""), stdout, "\n  the run as at the end of input")
+    check_error_line(stderr, "read error", code)
     assert 1 == process.returncode, "exit status"
 
 

@@ -25,7 +25,7 @@ PYTEST_INI = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pyt
 LINUX = Program(["sq_stack"], "GBK", "linux")
 WINDOWS = Program(["sq_stack.exe"], "GBK", "windows")
 RUN = MENU + "\n" + PAUSE + "\n"
-MENU_CRLF = MENU.replace("\n", "\r\n").encode("gbk")
+RUN_CRLF = RUN.replace("\n", "\r\n").encode("gbk")
 CMD_PAUSE = "Press any key to continue . . .\r\n".encode("gbk")
 
 # Each case: a name, the program, its output, and whether it is what the
@@ -35,10 +35,11 @@ OUTPUTS = [
     ("a byte more", LINUX, RUN.encode("gbk") + b"\n", False),
     ("a byte less", LINUX, RUN.encode("gbk")[:-1], False),
     ("another character set", LINUX, RUN.encode("utf-8"), False),
-    ("Windows: ours, then the command processor's pause", WINDOWS,
-     MENU_CRLF + b"\r\n" + CMD_PAUSE, True),
-    ("Windows: nothing after ours", WINDOWS, MENU_CRLF + b"\r\n", False),
-    ("Windows: LF line breaks", WINDOWS, MENU.encode("gbk") + b"\n" + CMD_PAUSE, False),
+    ("Windows: CR LF line breaks", WINDOWS, RUN_CRLF, True),
+    ("Windows: LF line breaks", WINDOWS, RUN.encode("gbk"), False),
+    ("Windows: the command processor's pause after ours", WINDOWS, RUN_CRLF + CMD_PAUSE, False),
+    ("Windows: the command processor's pause for ours", WINDOWS,
+     RUN_CRLF[: -len(PAUSE.encode("gbk") + b"\r\n")] + CMD_PAUSE, False),
 ]
 
 

@@ -1,7 +1,8 @@
 """sq_stack.exe at a console: Wine runs it in a tmux pane, so that standard
 input is Wine's console rather than a pipe. Wine shows the GBK texts in a
 code page of its own, so the screen is read for their runs of ASCII. The end
-of the run is the command processor's pause, which waits for one key."""
+of the run is the pause, which at the console waits for one key, and one key
+ends it."""
 
 import os
 import re

@@ -1,6 +1,6 @@
 """The program under test, and the one comparison of its output with the
-expected text. The Windows build is compared in its own form: CRLF line
-breaks, and the command processor's pause in place of the program's own."""
+expected text. The Windows build is compared in its own form, with CRLF
+line breaks; its error stream, on Wine, also carries Wine's own messages."""
 
 import functools
 import shlex
@@ -8,7 +8,6 @@ import subprocess
 
 from sq_stack_testing.compare import describe_difference
 from sq_stack_testing.settings import setting
-from sq_stack_testing.texts import PAUSE
 
 CHARSETS = ("GBK", "UTF-8")
 PLATFORMS = ("linux", "windows")
@@ -33,14 +32,6 @@ class Program:
             text = text.replace("\n", "\r\n")
         return text.encode(self.charset)
 
-    def expected(self, text):
-        """The expected output as bytes, and whether it is only a prefix: on
-        Windows the pause is the command processor's, so only what comes
-        before it is ours."""
-        if self.platform == "windows" and text.endswith(PAUSE + "\n"):
-            return self.encode(text[: -len(PAUSE + "\n")]), True
-        return self.encode(text), False
-
     def run(self, stdin_bytes, timeout=RUN_TIMEOUT):
         """Run the program on 'stdin_bytes'; the finished run, or
         subprocess.TimeoutExpired after 'timeout' seconds."""
@@ -59,15 +50,10 @@ def under_test():
 
 def check_output(program, expected_text, output, note=""):
     """Fail unless 'output' is what 'program' should write for
-    'expected_text'. On Windows only what comes before the pause is compared,
-    and the command processor's pause must follow it. 'note' is added to the
-    failure message."""
-    expected, prefix_only = program.expected(expected_text)
-    actual = output[: len(expected)] if prefix_only else output
-    if actual != expected:
-        raise AssertionError(describe_difference(expected, actual, program.charset) + note)
-    if prefix_only:
-        assert len(output) > len(expected), "the command processor's pause ran"
+    'expected_text', byte for byte. 'note' is added to the failure message."""
+    expected = program.encode(expected_text)
+    if output != expected:
+        raise AssertionError(describe_difference(expected, output, program.charset) + note)
 
 
 def check_result(program, expected_text, result):
