@@ -2,10 +2,10 @@
 server of its own, running the UTF-8 build from a clean shell. The test types
 each answer only once its prompt shows on the captured screen, reads the
 listing back from the screen, and checks the pause at the end: it waits for
-a key, one key (a letter, Ctrl-C or an arrow key) ends the run with exit
-status 0, and `stty -a` shows the same settings before and after; all of it
-also with the terminal left in non-blocking mode by whoever started the
-program."""
+a key, one key (a letter, Ctrl-C, Ctrl-S or an arrow key) ends the run with
+exit status 0, and `stty -a` shows the same settings before and after; all
+of it also with the terminal left in non-blocking mode, or in non-canonical
+mode with VMIN 0, by whoever started the program."""
 
 import sys
 
@@ -31,8 +31,8 @@ def pane_running():
     skip_unless("tmux")
     panes = []
 
-    def start(program):
-        panes.append(ProgramPane(program))
+    def start(program, stty=None):
+        panes.append(ProgramPane(program, stty=stty))
         return panes[-1]
 
     yield start
@@ -62,12 +62,24 @@ def test_a_session_typed_at_the_prompts(pane_running):
     quit_and_check_the_pause(pane)
 
 
-@pytest.mark.parametrize("key", ["q", "C-c", "Up", "Enter"],
-                         ids=["a letter", "Ctrl-C", "an arrow key", "Enter"])
+# Ctrl-S and Ctrl-Q would stop and restart the terminal's output, were flow
+# control left on: each must be the key instead.
+@pytest.mark.parametrize("key", ["q", "C-c", "Up", "Enter", "C-s", "C-q"],
+                         ids=["a letter", "Ctrl-C", "an arrow key", "Enter", "Ctrl-S", "Ctrl-Q"])
 def test_one_key_of_any_kind_ends_the_pause(pane_running, key):
     pane = pane_running(under_test())
     pane.wait_for_prompt(CHOICE_PROMPT, 1)
     quit_and_check_the_pause(pane, key)
+
+
+def test_a_terminal_left_in_non_canonical_mode_with_vmin_0(pane_running):
+    """A read there gives 0 bytes while nothing is typed: the reader waits
+    for the keys all the same, rather than taking it for the end of input."""
+    pane = pane_running(under_test(), stty=["-icanon", "min", "0", "time", "0"])
+    pane.answer([(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "42"), (CHOICE_PROMPT, 2, "4")])
+    pane.wait_for_prompt(CHOICE_PROMPT, 3)
+    assert texts.listing([42]).rstrip() in pane.lines()
+    quit_and_check_the_pause(pane)
 
 
 def test_a_terminal_left_in_non_blocking_mode(pane_running):

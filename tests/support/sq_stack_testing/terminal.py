@@ -12,6 +12,7 @@ the test process is killed."""
 
 import os
 import shlex
+import signal
 import subprocess
 import tempfile
 import time
@@ -177,12 +178,15 @@ class ProgramPane(Pane):
     """A pane that runs 'program' from a wrapper shell script, which records
     `stty -a` before and after and the exit status, then stays open."""
 
-    def __init__(self, program, env=None, timeout=SCREEN_TIMEOUT):
+    def __init__(self, program, env=None, timeout=SCREEN_TIMEOUT, stty=None):
         """Start the pane; 'env' adds variables to the program's clean
-        environment."""
+        environment; 'stty' (a list of words) gives the terminal settings of
+        its own first, as another program may have left them."""
         super().__init__(timeout)
         wrapper = self.path("wrapper.sh")
         with open(wrapper, "w") as f:
+            if stty:
+                f.write(f"{shlex.join(['stty', *stty])}\n")
             f.write(f"stty -a > {shlex.quote(self.path('before'))}\n"
                     f"{shlex.join(program.command)}\n"
                     "status=$?\n"
@@ -228,12 +232,36 @@ class Shell(Pane):
         first, *rest = program.command
         if os.sep in first:
             first = os.path.abspath(first)
+        if os.path.exists(self.path("pid")):
+            os.remove(self.path("pid"))  # an earlier run's
         with open(self.path("program.sh"), "w") as f:
             f.write(f"ulimit -c 0\necho $$ > pid\nexec {shlex.join([first, *rest])}\n")
         self.type_line("sh program.sh")
         wait_for("the program's process number", lambda: self.result("pid"))
         self.pid = int(self.result("pid"))
         self.wait_for_prompt(CHOICE_PROMPT, 1)
+
+    def fresh_screen(self):
+        """Clear the screen and its history, so that the next run is counted
+        from the top (for a shell that runs the program more than once)."""
+        self.type_line("printf '\\033[H\\033[2J'")
+        self.wait_until("the cleared screen", lambda lines: lines[-1:] == [SHELL_PROMPT.strip()]
+                        and "2J" in "".join(lines[-2:-1]))
+        self.tmux("clear-history")
+        self.wait_until("the cleared history",
+                        lambda lines: lines == [SHELL_PROMPT.strip()])
+
+    def recover(self):
+        """After a run that went wrong: kill the program if it still runs (or
+        is stopped), and give the terminal sane settings back if it was
+        left in raw mode, as a user would, so that the shell serves the next
+        run."""
+        if self.pid is not None and self.running():
+            os.kill(self.pid, signal.SIGKILL)
+            self.wait_for_end()
+        if is_raw(self.stty()):
+            self.type_line("stty sane")
+            wait_for("sane settings", lambda: not is_raw(self.stty()))
 
     def quit_to_the_pause(self):
         """Answer 0 and wait until the pause has the terminal in raw mode."""
