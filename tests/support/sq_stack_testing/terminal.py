@@ -17,9 +17,12 @@ import subprocess
 import tempfile
 import time
 
+import pytest
+
 from sq_stack_testing import texts
+from sq_stack_testing.program import under_test
 from sq_stack_testing.reaper import LEFTOVERS
-from sq_stack_testing.settings import time_limit
+from sq_stack_testing.settings import skip_unless, time_limit
 
 WIDTH, HEIGHT = 100, 40
 SCREEN_TIMEOUT = 10.0  # seconds to wait for something to show on the screen
@@ -286,3 +289,50 @@ class Shell(Pane):
         self.type_line('echo "status $?"')
         wait_for("the shell's answer", lambda: len(statuses()) > shown)
         return int(statuses()[-1].split()[1])
+
+
+# ============================ Fixtures for tests at a shell ==================
+# A test file that imports these gets them as pytest fixtures.
+
+def need_a_shell():
+    """Skip without tmux or dash (fail in CI)."""
+    skip_unless("tmux")
+    skip_unless("dash")
+
+
+@pytest.fixture
+def shell():
+    """A pane with an interactive dash of the test's own, gone at its end."""
+    need_a_shell()
+    with Shell() as shell:
+        yield shell
+
+
+@pytest.fixture(scope="module")
+def module_shell():
+    """One pane with an interactive dash for a whole table of runs, which
+    would otherwise spend most of their time starting tmux."""
+    need_a_shell()
+    with Shell() as shell:
+        yield shell
+
+
+@pytest.fixture
+def shared_shell(module_shell):
+    """The module's shell with a clear screen; what a failed case leaves (the
+    program running, the terminal raw) is mended after it."""
+    module_shell.fresh_screen()
+    yield module_shell
+    module_shell.recover()
+
+
+def at_the_pause(shell, first=None):
+    """Read `stty -a`, run the shell command 'first' if given, start the
+    program under test and answer 0; return the settings read, from before
+    it all."""
+    before = shell.stty()
+    if first:
+        shell.type_line(first)
+    shell.run_program(under_test())
+    shell.quit_to_the_pause()
+    return before
