@@ -3,8 +3,8 @@
  * Every text the program writes (the menu, the prompts, the reports and
  * their numbers, the listing, the pause) goes through these functions into
  * one fixed buffer, and from there to standard output in one platform write,
- * when the buffer is full or at ConsoleFlush. Whoever is about to wait for
- * input calls ConsoleFlush first: the reader and the pause.
+ * when the buffer is full or at ConsoleFlush (which the reader calls before
+ * it waits, input.h).
  *
  * A write that fails ends the run at once: one line on the error stream and
  * exit status 1, as `cat` does, never output lost in silence. That same
