@@ -52,7 +52,7 @@ def test_comspec_naming_another_program_does_not_run_it():
     windows_only()
     program = under_test()
     *wine, exe = program.command
-    marker = os.environ["SQ_STACK_COMSPEC_MARKER"]
+    marker = os.environ["SQ_STACK_PROCESSOR_MARKER"]
     # COMSPEC as a Windows parent sets it: Wine takes its own value from its
     # registry at the start of each process, so the command processor sets
     # it and starts the program.

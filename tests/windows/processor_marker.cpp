@@ -1,4 +1,4 @@
-// comspec_marker.cpp -- a Windows program for the pause's test to name in
+// processor_marker.cpp -- a Windows program for the pause's test to name in
 // COMSPEC: it only says that it ran, so that a program that started the
 // command processor at its pause shows it in its output.
 
