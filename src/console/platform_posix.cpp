@@ -70,11 +70,13 @@ long PlatformRead(char *buf, size_t size) {
     }
 }
 
-bool PlatformWrite(const char *buf, size_t size) {
+/* Write all 'size' bytes at 'buf' to 'fd', waiting out what WaitToRetry
+ * waits out. Returns false, with errno set, when a write failed. */
+static bool WriteAll(int fd, const char *buf, size_t size) {
     while (size > 0) {
-        ssize_t n = write(STDOUT_FILENO, buf, size);
+        ssize_t n = write(fd, buf, size);
         if (n < 0) {
-            if (WaitToRetry(STDOUT_FILENO, POLLOUT)) continue;
+            if (WaitToRetry(fd, POLLOUT)) continue;
             return false;
         }
         buf += n;
@@ -83,14 +85,12 @@ bool PlatformWrite(const char *buf, size_t size) {
     return true;
 }
 
+bool PlatformWrite(const char *buf, size_t size) {
+    return WriteAll(STDOUT_FILENO, buf, size);
+}
+
 void PlatformWriteError(const char *text, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(STDERR_FILENO, text, size);
-        if (n < 0 && WaitToRetry(STDERR_FILENO, POLLOUT)) continue;
-        if (n <= 0) return;
-        text += n;
-        size -= (size_t)n;
-    }
+    WriteAll(STDERR_FILENO, text, size);
 }
 
 bool PlatformAtConsole(void) {

@@ -34,9 +34,11 @@ long PlatformRead(char *buf, size_t size) {
     return _read(0, buf, (unsigned)size);
 }
 
-bool PlatformWrite(const char *buf, size_t size) {
+/* Write all 'size' bytes at 'buf' to descriptor 'fd'. Returns false, with
+ * errno set, when a write failed. */
+static bool WriteAll(int fd, const char *buf, size_t size) {
     while (size > 0) {
-        int n = _write(1, buf, (unsigned)size);
+        int n = _write(fd, buf, (unsigned)size);
         if (n < 0) return false;
         if (n == 0) {
             /* Nothing taken and no error: the device is full. */
@@ -49,13 +51,12 @@ bool PlatformWrite(const char *buf, size_t size) {
     return true;
 }
 
+bool PlatformWrite(const char *buf, size_t size) {
+    return WriteAll(1, buf, size);
+}
+
 void PlatformWriteError(const char *text, size_t size) {
-    while (size > 0) {
-        int n = _write(2, text, (unsigned)size);
-        if (n <= 0) return;
-        text += n;
-        size -= (size_t)n;
-    }
+    WriteAll(2, text, size);
 }
 
 /* ============================ The wait for a key ======================== */

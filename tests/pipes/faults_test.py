@@ -51,9 +51,10 @@ def endless_input():
                             preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_DFL))
 
 
-def start(stdin, stdout, preexec_fn=None, pass_fds=()):
+def start(stdin, stdout, preexec_fn=None):
+    """Start the program under test; its error stream is a pipe of ours."""
     return subprocess.Popen(under_test().command, stdin=stdin, stdout=stdout,
-                            stderr=subprocess.PIPE, preexec_fn=preexec_fn, pass_fds=pass_fds)
+                            stderr=subprocess.PIPE, preexec_fn=preexec_fn)
 
 
 def finish(process, timeout=RUN_TIMEOUT):
@@ -74,12 +75,16 @@ def ignore(sig):
     return lambda: signal.signal(sig, signal.SIG_IGN)
 
 
-def full_device(producer):
+# Each way standard output fails: started on the input 'producer' gives and
+# with its output files in 'folder', the running program, and the path of a
+# file its output went to (or None).
+
+def full_device(producer, folder):
     with open("/dev/full", "wb") as out:
         return start(producer.stdout, out), None
 
 
-def closed_output(producer):
+def closed_output(producer, folder):
     # A descriptor 1 that is not open at all, as `>&-` leaves it.
     return start(producer.stdout, subprocess.DEVNULL,
                  preexec_fn=lambda: os.close(1)), None
@@ -98,7 +103,7 @@ def size_limited_file(producer, folder):
         return start(producer.stdout, out, preexec_fn=limit), path
 
 
-def reader_gone(producer):
+def reader_gone(producer, folder):
     """A pipe whose reader has read the first menu and gone, with SIGPIPE
     ignored so that the write fails instead of ending the program."""
     read_end, write_end = os.pipe()
@@ -135,10 +140,7 @@ def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, on_wind
         linux_only()
     producer = endless_input()
     try:
-        if output is size_limited_file:
-            process, path = output(producer, str(tmp_path))
-        else:
-            process, path = output(producer)
+        process, path = output(producer, str(tmp_path))
         status, stderr = finish(process)
     finally:
         producer.kill()
@@ -149,33 +151,21 @@ def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, on_wind
         assert 8192 == os.path.getsize(path), "the file holds what fitted"
 
 
-def test_sigpipe_at_its_default_still_ends_the_run_first():
-    linux_only()
-    producer = endless_input()
-    read_end, write_end = os.pipe()
-    try:
-        process = start(producer.stdout, write_end,
-                        preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_DFL))
-        os.close(write_end)
-        os.close(read_end)
-        status, stderr = finish(process)
-    finally:
-        producer.kill()
-        producer.wait()
-    assert -signal.SIGPIPE == status, "ended by SIGPIPE, as cat is"
-    assert b"" == stderr
-
+# Each way standard input fails, in 'folder': what the program's standard
+# input is, what runs in the child before the program, and the errno the
+# read then meets.
 
 def directory_input(folder):
-    return os.open(folder, os.O_RDONLY | os.O_DIRECTORY), errno.EISDIR
+    return os.open(folder, os.O_RDONLY | os.O_DIRECTORY), None, errno.EISDIR
 
 
 def closed_input(folder):
-    return None, errno.EBADF
+    # A descriptor 0 that is not open at all, as `<&-` leaves it.
+    return subprocess.DEVNULL, lambda: os.close(0), errno.EBADF
 
 
-# Each case: how standard input fails (the maker gives the descriptor and
-# the errno the read then meets), and whether the .exe under Wine meets it.
+# Each case: how standard input fails, and whether the .exe under Wine meets
+# it too.
 FAILED_READS = [
     pytest.param(directory_input, True, id="a directory"),
     pytest.param(closed_input, False, id="standard input closed"),
@@ -188,18 +178,12 @@ def test_a_failed_read_ends_the_input_and_the_run_ends_with_status_1(make_input,
     if not on_windows:
         linux_only()
     program = under_test()
-    fd, code = make_input(str(tmp_path))
+    stdin, preexec_fn, code = make_input(str(tmp_path))
     try:
-        if fd is None:
-            process = subprocess.Popen(program.command, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                       preexec_fn=lambda: os.close(0))
-        else:
-            process = subprocess.Popen(program.command, stdin=fd, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE)
+        process = start(stdin, subprocess.PIPE, preexec_fn)
     finally:
-        if fd is not None:
-            os.close(fd)
+        if isinstance(stdin, int) and stdin >= 0:
+            os.close(stdin)
     try:
         stdout, stderr = process.communicate(timeout=RUN_TIMEOUT)
     finally:

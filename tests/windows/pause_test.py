@@ -9,8 +9,8 @@ import subprocess
 
 import pytest
 
-from sq_stack_testing import texts
-from sq_stack_testing.program import under_test
+from sq_stack_testing.program import check_output, under_test
+from sq_stack_testing.steps import push_step, quit_step, session
 
 RUN_TIMEOUT = 60.0  # seconds; Wine's start in a new prefix may take a while
 
@@ -43,9 +43,8 @@ def test_the_run_ends_while_the_input_pipe_stays_open():
         for pipe in (process.stdin, process.stdout, process.stderr):
             pipe.close()
     assert 0 == status, "exit status"
-    expected = texts.MENU + "\n" + texts.INSERT + texts.SUCCESS + "\n" + texts.MENU + "\n" + \
-        texts.PAUSE + "\n"
-    assert program.encode(expected) == stdout, "the program's own pause text and CR LF last"
+    check_output(program, session(push_step(), quit_step()), stdout,
+                 "\n  the program's own pause text and CR LF last")
 
 
 def test_comspec_naming_another_program_does_not_run_it():
@@ -61,4 +60,4 @@ def test_comspec_naming_another_program_does_not_run_it():
     result = subprocess.run(command, input=b"0\n", capture_output=True, timeout=RUN_TIMEOUT,
                             check=False)
     assert 0 == result.returncode, "exit status"
-    assert program.encode(texts.MENU + "\n" + texts.PAUSE + "\n") == result.stdout
+    check_output(program, session(quit_step()), result.stdout)
