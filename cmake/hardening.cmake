@@ -32,7 +32,7 @@ add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>
 # sanitizers' own checks of the same calls. A compiler that defines
 # _FORTIFY_SOURCE itself (as Ubuntu's does) gets it undefined first, lest
 # the redefinition warn.
-if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-fsanitize=")
+if(NOT SQ_STACK_SANITIZE)
   add_compile_options(
     "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 endif()

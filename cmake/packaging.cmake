@@ -26,7 +26,7 @@ endif()
 # their own runtime's way of linking. (The Windows build links statically
 # already.)
 if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"
-   AND NOT "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-fsanitize=")
+   AND NOT SQ_STACK_SANITIZE)
   target_link_options(sq_stack PRIVATE -static-libstdc++ -static-libgcc)
 endif()
 
