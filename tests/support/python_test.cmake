@@ -11,7 +11,8 @@
 # The interpreter must import pytest and pexpect. The Python first on PATH
 # may be one of the user's own without them (pyenv), so Debian's own is
 # tried first, then the one find_package finds. SQ_STACK_TEST_PYTHON names
-# another.
+# another. SQ_STACK_PYTHON is the one found; it is empty when none is, and
+# then the Python tests are off.
 set(SQ_STACK_TEST_PYTHON "" CACHE FILEPATH "Python for the tests (must import pytest, pexpect)")
 set(SQ_STACK_PYTHON_MODULES "import pytest, pexpect")
 if(SQ_STACK_TEST_PYTHON)
@@ -34,14 +35,13 @@ foreach(candidate IN LISTS sq_stack_candidates)
     endif()
   endif()
 endforeach()
-if(NOT SQ_STACK_PYTHON)
+if(SQ_STACK_PYTHON)
+  message(STATUS "Python for the tests: ${SQ_STACK_PYTHON}")
+else()
   list(JOIN sq_stack_candidates ", " sq_stack_tried)
-  message(FATAL_ERROR "The Python tests need a Python 3 with pytest and pexpect; none of "
-                      "${sq_stack_tried} imports them. On Debian: "
-                      "apt-get install python3-pytest python3-pexpect "
-                      "(or name another with -DSQ_STACK_TEST_PYTHON=...)")
+  sq_stack_tests_off("The Python tests" "a Python 3 with pytest and pexpect"
+    "none of ${sq_stack_tried} imports both; on Debian: apt-get install python3-pytest python3-pexpect, or name another Python with -DSQ_STACK_TEST_PYTHON=...")
 endif()
-message(STATUS "Python for the tests: ${SQ_STACK_PYTHON}")
 
 # A quick test file takes a few seconds; one that takes longer says so.
 set(SQ_STACK_PYTHON_TEST_TIMEOUT 60)
