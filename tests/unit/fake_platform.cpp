@@ -1,5 +1,4 @@
 // fake_platform.cpp -- the platform functions of the console, over strings.
-// The error stream is the real one, so that a test can capture it.
 
 #include "fake_platform.h"
 
@@ -16,7 +15,7 @@ FakePlatform fake_platform;
 void ResetFakePlatform(const std::string &input, size_t block) {
     fake_platform.write_error = 0;
     ConsoleFlush();
-    fake_platform = FakePlatform{input, block, "", "", "", 0, 0, 0, 0, false, 0};
+    fake_platform = FakePlatform{input, block, "", "", "", 0, 0, 0, 0, false, 0, "", false};
     ConsoleInit();
 }
 
@@ -55,6 +54,8 @@ bool PlatformWrite(const char *buf, size_t size) {
 }
 
 void PlatformWriteError(const char *text, size_t size) {
+    fake_platform.errors.append(text, size);
+    if (!fake_platform.errors_to_stderr) return;
     while (size > 0) {
         ssize_t n = write(STDERR_FILENO, text, size);
         if (n <= 0) return;

@@ -1,7 +1,8 @@
 // fake_platform.h -- the unit tests' platform, the only one in their link:
 // standard input is a scripted string handed out in blocks of a chosen
 // size, as a pipe or a terminal would, standard output is a string, a read
-// or a write can be made to fail, and the console's key is a counter.
+// or a write can be made to fail, the error stream is recorded, and the
+// console's key is a counter.
 
 #ifndef SQ_TESTS_FAKE_PLATFORM_H
 #define SQ_TESTS_FAKE_PLATFORM_H
@@ -22,6 +23,9 @@ struct FakePlatform {
     int write_error;             // errno for every write from now on, or 0
     bool at_console;             // what PlatformAtConsole answers
     int key_waits;               // calls of PlatformWaitForKey
+    std::string errors;          // everything written to the error stream
+    bool errors_to_stderr;       // whether it goes to the real one too, for a
+                                 // run that ends in a death test's process
 };
 
 extern FakePlatform fake_platform;

@@ -149,9 +149,8 @@ namespace {
 
 TEST(ConsoleExitStatus, IsZeroAtTheEndOfInput) {
     ReadAll("1 2", 1);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(0, ConsoleExitStatus());
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", fake_platform.errors);
 }
 
 TEST(ConsoleExitStatus, ReportsAFailedReadThatEndedTheInput) {
@@ -166,9 +165,9 @@ TEST(ConsoleExitStatus, ReportsAFailedReadThatEndedTheInput) {
     EXPECT_EQ(ConsoleEnd, ConsoleReadInt(value)) << "the input stays ended";
     EXPECT_EQ(reads, fake_platform.reads) << "no read after the failed one";
 
-    testing::internal::CaptureStderr();
+    EXPECT_EQ("", fake_platform.errors) << "reported when the run ends, not before";
     EXPECT_EQ(1, ConsoleExitStatus());
-    EXPECT_EQ("sq_stack: read error: Is a directory\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("sq_stack: read error: Is a directory\n", fake_platform.errors);
 }
 
 }  // namespace

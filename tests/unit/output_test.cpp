@@ -119,6 +119,9 @@ TEST_P(FailedWrite, EndsTheRunWithStatus1) {
         {
             ResetFakePlatform();
             fake_platform.write_error = ENOSPC;
+            // The run ends in the death test's own process, whose real
+            // error stream is what the test reads.
+            fake_platform.errors_to_stderr = true;
             GetParam().write();
             fprintf(stderr, "went on after the failed write\n");
             exit(0);
