@@ -2,7 +2,17 @@
 # package (CPACK_PROJECT_CONFIG_FILE in cmake/packaging.cmake), to choose
 # what goes in. The .tar.gz and the .zip hold what a plain install does; the
 # .deb holds the program and its texts in Debian's layout (the "deb"
-# component) instead of the install prefix's.
-if(CPACK_GENERATOR STREQUAL "DEB")
+# component) instead of the install prefix's; the source release holds the
+# files git tracks.
+
+# Every file in every package carries the packages' date, which cpack takes
+# from SOURCE_DATE_EPOCH: the one given now, else the one of the configure.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} "${CPACK_SQ_STACK_SOURCE_DATE_EPOCH}")
+endif()
+
+if(CPACK_PACKAGE_FILE_NAME STREQUAL CPACK_SOURCE_PACKAGE_FILE_NAME)
+  set(CPACK_INSTALL_SCRIPTS "${CPACK_SQ_STACK_SOURCE_SCRIPT}")
+elseif(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_SQ_STACK_DEB_PROJECTS}")
 endif()
