@@ -82,9 +82,6 @@ endif()
 # ---------------------------------------------------------------- install
 
 include(GNUInstallDirs)
-# Folders as a package has them, whatever the umask of whoever packs.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # Three components: "program", the program itself; "docs", its texts as the
 # install prefix, the .tar.gz and the .zip hold them; and "deb", the .deb's
@@ -222,11 +219,8 @@ set(CPACK_STRIP_FILES ON)
 # and gives every file the packages' date.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/packaging-cpack.cmake)
 set(CPACK_SQ_STACK_SOURCE_DATE_EPOCH ${SQ_STACK_SOURCE_DATE_EPOCH})
-# The folders cpack makes for the packages' contents, as the install's.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
-# Before packing, the modes of what a package holds fixed; after, each
-# package packed again so that its bytes depend on nothing but its files.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/packaging-stage.cmake)
+# Each package packed again once cpack has made it, so that its bytes
+# depend on its files alone (see there).
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/packaging-repack.cmake)
 
 if(WIN32)
