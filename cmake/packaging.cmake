@@ -13,8 +13,8 @@
 # licence as a machine-readable copyright file, a changelog, every text under
 # usr/share/doc/sq-stack and compressed. Every build of one commit packs the
 # same bytes, wherever it is built and whatever the umask, time zone or clock.
-# .ci/check-packages checks what comes out, lintian included; .ci/rebuild
-# builds everything twice and compares.
+# .ci/check-packages checks what comes out, lintian included;
+# .ci/check-reproducible builds everything twice and compares.
 
 # Only the program's own build is installed and packed, not a build that takes
 # the program in as a part of its own (the fuzzing build, fuzz/CMakeLists.txt).
@@ -67,16 +67,16 @@ endif()
 # The time every file in the packages carries: SOURCE_DATE_EPOCH when the
 # environment gives it (https://reproducible-builds.org/specs/source-date-epoch/),
 # else the date of the changelog's latest entry, as Debian's own tools take
-# it. A SOURCE_DATE_EPOCH given when the packages are made wins over this one
-# (cmake/packaging-cpack.cmake).
+# it; that date is read either way, so that a trailer without one stops the
+# configure. A SOURCE_DATE_EPOCH given when the packages are made wins over
+# this one (cmake/packaging-cpack.cmake).
+include(${PROJECT_SOURCE_DIR}/cmake/release-date.cmake)
+sq_stack_changelog_timestamp("${SQ_STACK_CHANGELOG}" SQ_STACK_SOURCE_DATE_EPOCH)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(SQ_STACK_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
   if(NOT SQ_STACK_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
     message(FATAL_ERROR "SOURCE_DATE_EPOCH must be a number of seconds, not '${SQ_STACK_SOURCE_DATE_EPOCH}'")
   endif()
-else()
-  include(${PROJECT_SOURCE_DIR}/cmake/release-date.cmake)
-  sq_stack_changelog_timestamp("${SQ_STACK_CHANGELOG}" SQ_STACK_SOURCE_DATE_EPOCH)
 endif()
 
 # ---------------------------------------------------------------- install
@@ -235,8 +235,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # luit, to read the texts on a UTF-8 terminal.
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "luit")
-  # The control files rw-r--r--, whatever the umask.
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The .deb: the program, and its texts in Debian's layout rather than the
   # install prefix's.
   set(CPACK_SQ_STACK_DEB_PROJECTS
