@@ -28,6 +28,8 @@ set(work "${staging_parent}/repack")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
 
+# ---------------------------------------------------------------- .tar.gz
+
 # Gives the files and folders under 'dir' the packages' modes.
 function(sq_stack_fix_modes dir)
   find_program(SQ_STACK_CHMOD chmod REQUIRED)
@@ -150,7 +152,7 @@ function(sq_stack_deb package)
                   COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-# ----------------------------------------------------------------
+# ---------------------------------------------------------------- the package
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.deb$")
