@@ -4,12 +4,17 @@
 #                                           and LICENSE
 #   cmake --build build --target package    a .deb and a .tar.gz on Linux; a .zip of
 #                                           sq_stack.exe and its texts on Windows
+#   cmake --build build --target package_source
+#                                           sq_stack-VERSION.tar.gz, the files git
+#                                           tracks at the commit checked out
 #
 # The packages carry the version given to project() and the MIT licence in
 # LICENSE. The .deb is laid out as Debian lays out its own packages: the
 # licence as a machine-readable copyright file, a changelog, every text under
-# usr/share/doc/sq-stack and compressed. .ci/check-packages checks what comes
-# out, lintian included.
+# usr/share/doc/sq-stack and compressed. Every build of one commit packs the
+# same bytes, wherever it is built and whatever the umask, time zone or clock.
+# .ci/check-packages checks what comes out, lintian included;
+# .ci/check-reproducible builds everything twice and compares.
 
 # Only the program's own build is installed and packed, not a build that takes
 # the program in as a part of its own (the fuzzing build, fuzz/CMakeLists.txt).
@@ -20,14 +25,17 @@ if(NOT PROJECT_VERSION)
   message(FATAL_ERROR "project() in CMakeLists.txt must give the version the packages carry")
 endif()
 
-# The program uses nothing of the C++ library, but its link would name
-# libstdc++ and libgcc_s as soon as it did; linked in instead, they leave the
-# C library as the Linux program's only dependency. The sanitizer builds keep
-# their own runtime's way of linking. (The Windows build links statically
-# already.)
+# The program uses nothing of the C++ library; linked as needed, as Debian's
+# GCC links by default and Clang does not, it names the C library alone, the
+# .deb's only dependency. The sanitizer builds keep their own runtime's way of
+# linking, and a caller's own --as-needed or --no-as-needed stands. (The
+# Windows build links its runtime in: the .exe stands alone.)
 if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"
    AND NOT SQ_STACK_SANITIZE)
-  target_link_options(sq_stack PRIVATE -static-libstdc++ -static-libgcc)
+  sq_stack_caller_sets(caller_as_needed LINK "--(no-)?as-needed")
+  if(NOT caller_as_needed)
+    target_link_options(sq_stack PRIVATE LINKER:--as-needed)
+  endif()
 endif()
 
 # Who publishes the packages: the .deb's Maintainer. Whoever builds the
@@ -42,12 +50,38 @@ endif()
 # A Debian package name has no underscore; the program keeps its own name.
 set(SQ_STACK_DEB_NAME sq-stack)
 
+# ---------------------------------------------------------------- the release
+
+# doc/changelog is the changelog of a native Debian package: its latest entry
+# is for the version given to project(), and its date is the packages' date.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/changelog)
+file(READ ${PROJECT_SOURCE_DIR}/doc/changelog SQ_STACK_CHANGELOG)
+if(NOT SQ_STACK_CHANGELOG MATCHES "^([a-z0-9.+-]+) \\(([^)]+)\\)")
+  message(FATAL_ERROR "doc/changelog does not begin with an entry 'PACKAGE (VERSION) ...'")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL SQ_STACK_DEB_NAME OR NOT CMAKE_MATCH_2 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "The latest entry in doc/changelog is for ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}; "
+                      "add one for ${SQ_STACK_DEB_NAME} ${PROJECT_VERSION}, the version in project()")
+endif()
+
+# The time every file in the packages carries: SOURCE_DATE_EPOCH when the
+# environment gives it (https://reproducible-builds.org/specs/source-date-epoch/),
+# else the date of the changelog's latest entry, as Debian's own tools take
+# it; that date is read either way, so that a trailer without one stops the
+# configure. A SOURCE_DATE_EPOCH given when the packages are made wins over
+# this one (cmake/packaging-cpack.cmake).
+include(${PROJECT_SOURCE_DIR}/cmake/release-date.cmake)
+sq_stack_changelog_timestamp("${SQ_STACK_CHANGELOG}" SQ_STACK_SOURCE_DATE_EPOCH)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(SQ_STACK_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+  if(NOT SQ_STACK_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH must be a number of seconds, not '${SQ_STACK_SOURCE_DATE_EPOCH}'")
+  endif()
+endif()
+
 # ---------------------------------------------------------------- install
 
 include(GNUInstallDirs)
-# Folders as a package has them, whatever the umask of whoever packs.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # Three components: "program", the program itself; "docs", its texts as the
 # install prefix, the .tar.gz and the .zip hold them; and "deb", the .deb's
@@ -87,24 +121,33 @@ else()
   # The .deb's texts, made in build/deb:
   #   copyright      the licence in Debian's machine-readable copyright
   #                  format, made from LICENSE
-  #   changelog.gz   doc/changelog, the changelog of a native package, whose
-  #                  latest entry must be for the version given to project()
+  #   changelog.gz   doc/changelog, its latest entry signed by whoever
+  #                  publishes the package (SQ_STACK_MAINTAINER)
   #   README.md.gz   compressed, as Debian's policy has every manual page and
   #   sq_stack.1.gz  every larger text of the documentation
   # Each compressed with gzip -9n, which stores no file name and no time, so
   # that the same sources give the same package.
   set(SQ_STACK_DEB_DIR ${PROJECT_BINARY_DIR}/deb)
-  # Both are read here; an edit to either configures the build again.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/changelog)
+  # LICENSE is read here; an edit to it configures the build again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
-  file(READ ${PROJECT_SOURCE_DIR}/doc/changelog SQ_STACK_CHANGELOG)
-  if(NOT SQ_STACK_CHANGELOG MATCHES "^([a-z0-9.+-]+) \\(([^)]+)\\)")
-    message(FATAL_ERROR "doc/changelog does not begin with an entry 'PACKAGE (VERSION) ...'")
+  # The latest entry's trailer, " -- Name <address>  DATE", names the
+  # Maintainer instead; written only when it changes, so that the package's
+  # texts are not made again at every configure.
+  string(REGEX MATCH "\n -- [^\n]*>  " SQ_STACK_TRAILER "${SQ_STACK_CHANGELOG}")
+  string(FIND "${SQ_STACK_CHANGELOG}" "${SQ_STACK_TRAILER}" SQ_STACK_TRAILER_AT)
+  string(LENGTH "${SQ_STACK_TRAILER}" SQ_STACK_TRAILER_LENGTH)
+  math(EXPR SQ_STACK_TRAILER_END "${SQ_STACK_TRAILER_AT} + ${SQ_STACK_TRAILER_LENGTH}")
+  string(SUBSTRING "${SQ_STACK_CHANGELOG}" 0 ${SQ_STACK_TRAILER_AT} SQ_STACK_CHANGELOG_HEAD)
+  string(SUBSTRING "${SQ_STACK_CHANGELOG}" ${SQ_STACK_TRAILER_END} -1 SQ_STACK_CHANGELOG_TAIL)
+  set(SQ_STACK_DEB_CHANGELOG
+      "${SQ_STACK_CHANGELOG_HEAD}\n -- ${SQ_STACK_MAINTAINER}  ${SQ_STACK_CHANGELOG_TAIL}")
+  set(SQ_STACK_WRITTEN_CHANGELOG)
+  if(EXISTS ${PROJECT_BINARY_DIR}/changelog)
+    file(READ ${PROJECT_BINARY_DIR}/changelog SQ_STACK_WRITTEN_CHANGELOG)
   endif()
-  if(NOT CMAKE_MATCH_1 STREQUAL SQ_STACK_DEB_NAME OR NOT CMAKE_MATCH_2 STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "The latest entry in doc/changelog is for ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}; "
-                        "add one for ${SQ_STACK_DEB_NAME} ${PROJECT_VERSION}, the version in project()")
+  if(NOT SQ_STACK_WRITTEN_CHANGELOG STREQUAL SQ_STACK_DEB_CHANGELOG)
+    file(WRITE ${PROJECT_BINARY_DIR}/changelog "${SQ_STACK_DEB_CHANGELOG}")
   endif()
 
   # LICENSE is the MIT licence: a title, the copyright line, then the
@@ -130,13 +173,14 @@ License: Expat
 
   find_program(SQ_STACK_GZIP gzip REQUIRED)
   set(SQ_STACK_DEB_COMPRESSED)
-  foreach(source doc/changelog README.md doc/sq_stack.1)
+  foreach(source ${PROJECT_BINARY_DIR}/changelog ${PROJECT_SOURCE_DIR}/README.md
+                 ${PROJECT_SOURCE_DIR}/doc/sq_stack.1)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${SQ_STACK_DEB_DIR}/${name}.gz
-      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${SQ_STACK_DEB_DIR}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${SQ_STACK_DEB_DIR}/${name}
       COMMAND ${SQ_STACK_GZIP} -9nf ${SQ_STACK_DEB_DIR}/${name}
-      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
-      COMMENT "Compressing ${source} for the .deb" VERBATIM)
+      DEPENDS ${source}
+      COMMENT "Compressing ${name} for the .deb" VERBATIM)
     list(APPEND SQ_STACK_DEB_COMPRESSED ${SQ_STACK_DEB_DIR}/${name}.gz)
   endforeach()
   add_custom_target(sq_stack_deb_texts ALL DEPENDS ${SQ_STACK_DEB_COMPRESSED})
@@ -160,17 +204,24 @@ set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sequential stack demonstrated at the console")
+# Paragraphs apart by an empty line, which the .deb's Description writes " .".
 set(CPACK_PACKAGE_DESCRIPTION [[
 sq_stack is a small interactive console program that shows a sequential
 stack at work: a last-in, first-out store of up to 100 32-bit integers in
 a fixed array. A numbered menu pushes a number, pops the top one, shows
 the top one or lists the whole stack.
+
 Its texts are Simplified Chinese in GBK; on a UTF-8 terminal, read them
 through luit.]])
 set(CPACK_PACKAGE_CONTACT ${SQ_STACK_MAINTAINER})
 set(CPACK_STRIP_FILES ON)
-# Read by cpack for each kind of package it makes; it chooses the components.
+# Read by cpack for each kind of package it makes; it chooses the components
+# and gives every file the packages' date.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/packaging-cpack.cmake)
+set(CPACK_SQ_STACK_SOURCE_DATE_EPOCH ${SQ_STACK_SOURCE_DATE_EPOCH})
+# Each package packed again once cpack has made it, so that its bytes
+# depend on its files alone (see there).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/packaging-repack.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -180,9 +231,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION education)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The C library alone (see the static link above); 2.34 for the start-up
-  # code every program linked against glibc 2.34 or later calls.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+  # Depends: what dpkg-shlibdeps finds the program needs.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # luit, to read the texts on a UTF-8 terminal.
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "luit")
   # The .deb: the program, and its texts in Debian's layout rather than the
@@ -192,8 +242,13 @@ else()
     ${PROJECT_BINARY_DIR} ${PROJECT_NAME} deb /)
 endif()
 
-# "package_source": the sources without the build folders and git's files.
+# "package_source": sq_stack-VERSION.tar.gz of the files git tracks at the
+# commit checked out, and nothing else of the source folder; cpack takes them
+# from git (cmake/packaging-source.cmake), so that it needs git only then.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git$" "/\\.git/" "/build[^/]*/" "/__pycache__/")
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
+set(CPACK_SOURCE_INSTALLED_DIRECTORIES "")
+set(CPACK_SQ_STACK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_SQ_STACK_SOURCE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/packaging-source.cmake)
 
 include(CPack)
