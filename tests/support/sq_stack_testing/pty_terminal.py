@@ -1,0 +1,391 @@
+"""A terminal of the test's own: a pseudo-terminal that the test process
+opens (pexpect), with one process started on it, and a model of the screen
+that shows what a person at that terminal would read.
+
+    term = Terminal(["build/sq_stack"])       the program itself on the pty
+    Terminal(command, stty=["-icanon", "min", "0"])   with settings first
+    Terminal(command, ignore=[signal.SIGINT])  with a signal ignored on entry
+    Terminal(command, setsid=True)             in a session of its own, so
+                                               that the pty is its standard
+                                               input but not its controlling
+                                               terminal
+    Terminal(command, env={...}, cwd=folder)   a variable more, a folder
+    shell = Shell(folder)                      an interactive dash on the pty,
+    shell.run(command)                         the command as its job
+
+What a person sees:
+    term.lines()                     the screen's lines, as shown
+    term.output                      every byte that has reached the pty
+    term.wait_until(what, test)      until test(term.lines()) holds
+    term.wait_for_prompt(text, n)    until 'text' has shown n times and ends
+                                     the screen
+    term.forget()                    count from here: the screen model keeps
+                                     only its last line
+
+Typing: term.type(text) sends keys as they are (ENTER, UP, ctrl("c") name
+a few), term.type_line(text) adds Enter; a paste is one type() of the text
+with "\\r" for its line breaks.
+
+The terminal and the process:
+    term.settings()       termios.tcgetattr of the pty, at any moment (also
+                          after the process ended, until the hang-up)
+    term.start_settings   the settings as the process started
+    is_raw(settings)      no line editing and no echo, the pause's mode
+    term.pid              the program's process (a shell's job, once run)
+    term.signal(sig)      send it a signal
+    term.running()        whether it has not ended
+    term.hang_up()        close the pty's master side, as a closed window
+    term.wait_for_exit()  its exit status, as subprocess gives it (-N for a
+                          death by signal N; setsid=True gives setsid's)
+    shell.status()        the shell's $?, as it prints it
+    term.close()          hang up and end whatever is left in its session
+
+Every wait fails after the terminal's time-out (RUN_TIMEOUT by default)
+with the end of the screen in its message.
+
+Nothing outlives the test: the test process holds the pty's master side
+alone, so when it ends, even by kill -9, the kernel hangs the terminal up.
+The session's leader gets SIGHUP and ends; the foreground job gets SIGHUP
+when it does; a stopped job, orphaned, gets SIGHUP and SIGCONT; and a job
+that ignores SIGHUP finds its reads and writes failing and ends. Only a
+process that neither uses the terminal nor minds SIGHUP would stay; no test
+starts one. close() ends everything left in the session at once."""
+
+import os
+import shlex
+import signal
+import subprocess
+import termios
+import time
+
+import pexpect
+
+from sq_stack_testing import texts
+from sq_stack_testing.program import RUN_TIMEOUT
+from sq_stack_testing.screen import HEIGHT, Screen
+
+WIDTH = 100
+
+# The only variables a process on the terminal sees, besides those a test
+# adds. A dumb terminal: programs that care send it no escape sequences.
+CLEAN_ENVIRONMENT = {"TERM": "dumb", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+
+# How long a pause must still be waiting before a test calls it waiting.
+PAUSE_HOLDS = 1.0
+
+# Keys as a terminal sends them.
+ENTER = "\r"
+UP = "\x1b[A"
+
+
+def ctrl(letter):
+    """The key Ctrl-'letter'."""
+    return chr(ord(letter.upper()) - ord("@"))
+
+
+def is_raw(settings):
+    """Whether termios 'settings' have no line editing and no echo."""
+    return not settings[3] & (termios.ICANON | termios.ECHO)
+
+
+def wait_for(what, condition, timeout=RUN_TIMEOUT, seen=lambda: ""):
+    """Poll until condition() holds; on time-out fail, saying 'what' did not
+    happen and adding what seen() tells of the state at that time."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not within {timeout} s{seen()}")
+        time.sleep(0.02)
+
+
+def process_state(pid):
+    """The state of process 'pid' as /proc shows it (S sleeping, T stopped,
+    Z ended but not yet waited for...), or None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def session_members(session):
+    """The processes of terminal session 'session', zombies aside."""
+    found = []
+    for name in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue  # no process, or gone meanwhile
+        if fields[0] != "Z" and int(fields[3]) == session:
+            found.append(int(name))
+    return found
+
+
+def end_session(session):
+    """SIGKILL every process of 'session', again until none is left (one may
+    start another meanwhile)."""
+    for _ in range(5):
+        members = session_members(session)
+        if not members:
+            return
+        for pid in members:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
+# ============================ The terminal ==================================
+
+
+class Terminal:
+    """A pseudo-terminal of the test's own with 'command' (a list of words)
+    started on it; see the module's description. Used as a context manager,
+    or closed with close()."""
+
+    def __init__(self, command, env=None, cwd=None, stty=None, ignore=(), setsid=False,
+                 timeout=RUN_TIMEOUT):
+        """Start 'command' with CLEAN_ENVIRONMENT and 'env', in 'cwd' or the
+        test's own folder; 'stty' (a list of words) gives the terminal
+        settings of its own first, as another program may have left them;
+        the signals in 'ignore' are ignored when it starts; with 'setsid' it
+        runs in a new session (setsid --wait). Every wait fails after
+        'timeout' seconds."""
+        self.timeout = timeout
+        self.screen = Screen()
+        self.output = b""
+        self.ended = False  # the pty has reached its end of file
+        words = ["setsid", "--wait", *command] if setsid else list(command)
+
+        def prepare():
+            # In the child, on the pty, just before the command starts.
+            for sig in ignore:
+                signal.signal(sig, signal.SIG_IGN)
+            if stty:
+                subprocess.run(["stty", *stty], check=True, timeout=self.timeout)
+
+        self.spawn = pexpect.spawn(words[0], words[1:], env={**CLEAN_ENVIRONMENT, **(env or {})},
+                                   cwd=cwd, dimensions=(HEIGHT, WIDTH), preexec_fn=prepare)
+        self.spawn.delaybeforesend = None
+        self.start_settings = self.settings()
+        self.sessions = [self.spawn.pid]
+        self.pid = self.spawn.pid
+        if setsid:
+            self.pid = self.only_child(self.spawn.pid)
+            self.sessions.append(self.pid)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def only_child(self, parent):
+        """The process that 'parent' has started, once it is there."""
+        path = f"/proc/{parent}/task/{parent}/children"
+
+        def children():
+            try:
+                with open(path) as f:
+                    return f.read().split()
+            except FileNotFoundError:
+                return []
+
+        wait_for(f"the child of process {parent}", children, self.timeout)
+        return int(children()[0])
+
+    # ---------------------------------------------------------------- output
+
+    def pump(self, timeout=0.02):
+        """Take in what reaches the terminal within 'timeout' seconds."""
+        if self.ended or self.spawn.closed:
+            time.sleep(timeout)
+            return
+        try:
+            data = self.spawn.read_nonblocking(65536, timeout)
+        except pexpect.TIMEOUT:
+            return
+        except pexpect.EOF:
+            self.ended = True
+            return
+        self.output += data
+        self.screen.feed(data)
+
+    def lines(self):
+        """The screen's lines as shown now (see Screen.lines)."""
+        self.pump(0)
+        return self.screen.lines()
+
+    def forget(self):
+        """Count what follows alone: the screen keeps only its last line."""
+        self.pump(0)
+        self.screen.forget()
+
+    def wait_until(self, what, condition):
+        """Take in output until condition(lines) holds; fail on time-out, or
+        once the output has ended without it."""
+        deadline = time.monotonic() + self.timeout
+        while not condition(self.screen.lines()):
+            if self.ended or time.monotonic() > deadline:
+                why = "the output ended" if self.ended else f"not within {self.timeout} s"
+                raise AssertionError(f"{what} showing: {why}; the screen ends: "
+                                     f"{self.screen.lines()[-5:]!r}")
+            self.pump()
+
+    def wait_for_prompt(self, prompt, count):
+        """Wait until 'prompt' (without blanks at its ends) has shown 'count'
+        times since the screen was last forgotten, answers included, and the
+        last time ends the screen, waiting for its answer."""
+        prompt = prompt.strip()
+        self.wait_until(f"prompt {count} {prompt!r}", lambda lines: bool(lines)
+                        and lines[-1].endswith(prompt)
+                        and sum(prompt in line for line in lines) == count)
+
+    def answer(self, script):
+        """For each (prompt, count, answer) of 'script': wait until 'prompt'
+        has shown 'count' times, then type 'answer' and Enter."""
+        for prompt, count, answer in script:
+            self.wait_for_prompt(prompt, count)
+            self.type_line(answer)
+
+    # ---------------------------------------------------------------- input
+
+    def type(self, text):
+        """Send 'text' (keys, or a whole paste) to the terminal at once."""
+        self.spawn.send(text.encode() if isinstance(text, str) else text)
+
+    def type_line(self, text):
+        """Type 'text', then Enter."""
+        self.type(text + ENTER)
+
+    # ---------------------------------------------------------------- state
+
+    def settings(self):
+        """The terminal's settings now, as termios.tcgetattr gives them."""
+        assert not self.spawn.closed, "the terminal has been hung up"
+        return termios.tcgetattr(self.spawn.child_fd)
+
+    def signal(self, sig):
+        """Send signal 'sig' to the program."""
+        os.kill(self.pid, sig)
+
+    def running(self):
+        """Whether the program is there and has not ended."""
+        if self.pid == self.spawn.pid:
+            return self.spawn.isalive()
+        return process_state(self.pid) not in (None, "Z")
+
+    def wait_for_exit(self):
+        """Wait until the started process has ended and its output has all
+        arrived; return its exit status, or -N for a death by signal N."""
+        wait_for("the end of the program", lambda: (self.pump(), not self.spawn.isalive())[1],
+                 self.timeout, lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
+        deadline = time.monotonic() + 1.0
+        while not self.ended and not self.spawn.closed and time.monotonic() < deadline:
+            self.pump()
+        if self.spawn.signalstatus is not None:
+            return -self.spawn.signalstatus
+        return self.spawn.exitstatus
+
+    def quit_at_the_pause(self, key, pause_shown):
+        """Answer 0 at the menu and wait until pause_shown(lines) holds; fail
+        unless the pause is still waiting a while later, and 'key' then
+        ends the run with status 0."""
+        self.type_line("0")
+        self.wait_until("the pause", pause_shown)
+        time.sleep(PAUSE_HOLDS)
+        assert self.running(), "the pause waits for a key"
+        self.type(key)
+        status = self.wait_for_exit()
+        assert status == 0, f"exit status {status}"
+
+    # ---------------------------------------------------------------- the end
+
+    def hang_up(self):
+        """Close the master side of the pty, as a terminal window that is
+        closed: the kernel hangs the terminal up. Its settings can no
+        longer be read."""
+        if not self.spawn.closed:
+            self.spawn.ptyproc.fileobj.close()
+            self.spawn.ptyproc.closed = self.spawn.closed = True
+
+    def close(self):
+        """Hang up, end every process left in the terminal's sessions, and
+        wait for the started one."""
+        self.hang_up()
+        for session in self.sessions:
+            end_session(session)
+        self.spawn.wait()
+
+
+# ============================ A shell on it =================================
+
+SHELL_PROMPT = "$ "
+
+
+class Shell(Terminal):
+    """An interactive dash on the terminal, working in 'folder', from which
+    the program is started as a job (run). dash puts back no terminal
+    settings of its own, so what a job leaves is what the next command
+    gets. 'pid' is the last job's process."""
+
+    def __init__(self, folder, timeout=RUN_TIMEOUT):
+        """Start the shell and wait for its prompt."""
+        super().__init__(["dash", "-i"], env={"PS1": SHELL_PROMPT}, cwd=folder, timeout=timeout)
+        self.folder = folder
+        self.pid = None
+        self.wait_until("the shell's prompt", lambda lines: lines[-1:] == [SHELL_PROMPT.strip()])
+
+    def path(self, name):
+        """The path of the file 'name' in the shell's folder."""
+        return os.path.join(self.folder, name)
+
+    def run(self, command, line="{job}", menu=texts.CHOICE_PROMPT):
+        """Forget the screen, then start 'command' (a list of words) as a job
+        without core files (SIGQUIT would write one): the shell line 'line'
+        runs it where it says {job}. Wait until its process is there and,
+        unless 'menu' is None, until that prompt has shown."""
+        first, *rest = command
+        if os.sep in first:
+            first = os.path.abspath(first)
+        with open(self.path("job.sh"), "w") as f:
+            f.write(f"ulimit -c 0\necho $$ > pid.new\nmv pid.new pid\n"
+                    f"exec {shlex.join([first, *rest])}\n")
+        if os.path.exists(self.path("pid")):
+            os.remove(self.path("pid"))  # an earlier job's
+        self.forget()
+        self.type_line(line.format(job="sh job.sh"))
+        wait_for("the job's process number", lambda: os.path.exists(self.path("pid")),
+                 self.timeout)
+        with open(self.path("pid")) as f:
+            self.pid = int(f.read())
+        if menu is not None:
+            self.wait_for_prompt(menu, 1)
+
+    def wait_for_end(self):
+        """Wait until the job has ended, however it ended."""
+        wait_for("the end of the program", lambda: (self.pump(), not self.running())[1],
+                 self.timeout)
+
+    def status(self):
+        """The shell's $? as it prints it on a line of its own."""
+        def statuses():
+            lines = (line.removeprefix(SHELL_PROMPT) for line in self.screen.lines())
+            return [line for line in lines if line.startswith("status ")]
+        shown = len(statuses())
+        self.type_line('echo "status $?"')
+        self.wait_until("the shell's answer", lambda lines: len(statuses()) > shown)
+        return int(statuses()[-1].split()[1])
+
+    def recover(self):
+        """After a run that went wrong: kill the job if it still runs (or is
+        stopped), and give the terminal sane settings back if it was left
+        without echo, as a user would, so that the shell serves the next
+        run."""
+        if self.pid is not None and self.running():
+            os.kill(self.pid, signal.SIGKILL)
+            self.wait_for_end()
+        if is_raw(self.settings()):
+            self.type_line("stty sane")
+            wait_for("sane settings", lambda: not is_raw(self.settings()), self.timeout)
