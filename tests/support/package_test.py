@@ -127,12 +127,14 @@ TEST_FILES = [
 def start_test_file(folder, source, env=None):
     """Start pytest, as ctest does, on a test file of 'source' in 'folder'
     beside a copy of the suite's conftest.py, with 'env' added to the
-    environment less SQ_STACK_REQUIRE_ALL (see running)."""
+    environment less SQ_STACK_REQUIRE_ALL (see running). Its temporary
+    folders go in 'folder' too, so that they go with it, even when the run
+    is killed."""
     (folder / "a_test.py").write_text(source)
     shutil.copy(os.path.join(TESTS, "conftest.py"), folder)
     environment = {k: v for k, v in os.environ.items() if k != "SQ_STACK_REQUIRE_ALL"}
     return running([sys.executable, "-B", "-m", "pytest", "-c", os.path.join(TESTS, "pytest.ini"),
-                    str(folder / "a_test.py")],
+                    "--basetemp", str(folder / "tmp"), str(folder / "a_test.py")],
                    env={**environment, **(env or {})}, stdout=subprocess.PIPE,
                    stderr=subprocess.STDOUT)
 
