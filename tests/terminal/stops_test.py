@@ -12,7 +12,7 @@ import time
 import pytest
 
 from sq_stack_testing.program import under_test
-from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, is_raw, process_state, wait_for
+from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, is_raw, process_state
 
 # The signals that stop the program, each followed by fg: the second and
 # third stop must behave as the first.
@@ -31,10 +31,11 @@ def test_a_stop_restores_the_terminal_and_fg_brings_the_pause_back(shell, stops)
     shell.quit_to_the_pause()
     for sig in stops:
         shell.signal(sig)
-        wait_for(f"the program stopped by {sig.name}", lambda: process_state(shell.pid) == "T")
+        shell.wait_for(f"the program stopped by {sig.name}",
+                       lambda: process_state(shell.pid) == "T")
         assert shell.settings() == before, f"the settings before and while stopped by {sig.name}"
         shell.type_line("fg")
-        wait_for(f"raw mode after fg from {sig.name}", lambda: is_raw(shell.settings()))
+        shell.wait_for(f"raw mode after fg from {sig.name}", lambda: is_raw(shell.settings()))
         time.sleep(PAUSE_HOLDS)
         assert shell.running(), f"the pause waits for a key again after {sig.name}"
     shell.type("x")

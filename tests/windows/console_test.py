@@ -11,7 +11,7 @@ import pytest
 
 from sq_stack_testing import texts
 from sq_stack_testing.program import under_test
-from sq_stack_testing.terminal import is_raw, wait_for
+from sq_stack_testing.terminal import is_raw
 
 
 def ascii_runs(text):
@@ -37,7 +37,7 @@ def test_a_session_typed_at_the_console(terminal):
     # Wine's console reads keys with the terminal in raw mode, which it sets
     # a moment after the first prompt; what is typed before that the
     # terminal itself would take (echoed, Enter turned into a line feed).
-    wait_for("Wine's console in raw mode", lambda: is_raw(term.settings()))
+    term.wait_for("Wine's console in raw mode", lambda: is_raw(term.settings()))
     term.type_line("1")
     term.wait_until("the value prompt", lambda lines: lines[-1].startswith(VALUE_PROMPT))
     term.type_line("42")

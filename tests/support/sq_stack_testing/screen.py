@@ -4,9 +4,6 @@ the bytes that reach the terminal."""
 import codecs
 import re
 
-# The height of the visible screen, where a control sequence puts the cursor.
-HEIGHT = 40
-
 # The escape sequences a console may write: a control sequence (ESC [
 # parameters, final letter), an operating system command (ESC ] ... BEL or
 # ESC \), or ESC and one character.
@@ -18,10 +15,11 @@ ESCAPE_START = re.compile(r"\x1b(?:\[[0-9;?]*|\][^\x07\x1b]*\x1b?)?\Z")
 class Screen:
     """What a person would read of the bytes that reach a terminal: UTF-8
     text on lines, written at a cursor that carriage return, line feed,
-    backspace and tab move, and the few control sequences a console writes
-    (erase in line or display, cursor moves; colours and the cursor's
-    visibility change nothing here). Lines are as long as they are written
-    and never scroll away, so that a test sees the whole session."""
+    backspace and tab move, and the few control sequences Wine's console
+    writes (the rest of a line erased, the cursor moved along it; colours
+    and the cursor's visibility change nothing here). Lines are as long as
+    they are written and never scroll away, so that a test sees the whole
+    session."""
 
     def __init__(self):
         """An empty screen, the cursor at its top left."""
@@ -53,7 +51,9 @@ class Screen:
             if char == "\r":
                 self.col = 0
             elif char == "\n":
-                self.move_to(self.row + 1, self.col)
+                self.row += 1
+                if self.row == len(self.rows):
+                    self.rows.append([])
             elif char == "\b":
                 self.col = max(0, self.col - 1)
             elif char == "\t":
@@ -73,44 +73,17 @@ class Screen:
             line.append(char)
         self.col += 1
 
-    def move_to(self, row, col):
-        """Put the cursor at 'row' (adding lines as needed) and 'col'."""
-        self.row = max(0, row)
-        self.col = max(0, col)
-        while len(self.rows) <= self.row:
-            self.rows.append([])
-
     def control(self, parameters, final):
-        """Carry out the control sequence ESC [ 'parameters' 'final'."""
-        numbers = [int(n) if n.isdigit() else 0 for n in parameters.lstrip("?").split(";")]
-        count = max(1, numbers[0])
-        line = self.rows[self.row]
-        if final == "K":  # erase in line: after the cursor, before it, all
-            if numbers[0] == 0:
-                del line[self.col:]
-            elif numbers[0] == 1:
-                line[: self.col] = " " * min(self.col, len(line))
-            else:
-                line.clear()
-        elif final == "J" and numbers[0] == 0:  # erase below the cursor
-            del line[self.col:]
-            del self.rows[self.row + 1:]
-        elif final == "J" and numbers[0] == 2:  # erase the whole screen
-            self.rows = [[] for _ in self.rows]
-        elif final in "Hf":  # a place on the visible screen, from 1;1
-            top = max(0, len(self.rows) - HEIGHT)
-            cols = numbers[1:] or [1]
-            self.move_to(top + max(1, numbers[0]) - 1, max(1, cols[0]) - 1)
-        elif final == "A":
-            self.move_to(max(0, self.row - count), self.col)
-        elif final == "B":
-            self.move_to(self.row + count, self.col)
+        """Carry out the control sequence ESC [ 'parameters' 'final': erase
+        the line after the cursor (K), or move the cursor forward or back
+        (C, D); any other changes nothing that is read here."""
+        count = int(parameters) if parameters.isdigit() else 0
+        if final == "K" and count == 0:
+            del self.rows[self.row][self.col:]
         elif final == "C":
-            self.col += count
+            self.col += max(1, count)
         elif final == "D":
-            self.col = max(0, self.col - count)
-        elif final == "G":
-            self.col = count - 1
+            self.col = max(0, self.col - max(1, count))
 
     def lines(self):
         """Every line shown, without blanks at their ends, without the empty

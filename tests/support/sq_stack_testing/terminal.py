@@ -1,47 +1,46 @@
 """A terminal of the test's own: a pseudo-terminal that the test process
-opens (pexpect), with one process started on it, and a model of the screen
-that shows what a person at that terminal would read.
+opens (pexpect), one process started on it, and a model of its screen
+(screen.Screen) that shows what a person at that terminal would read.
 
-    term = Terminal(["build/sq_stack"])       the program itself on the pty
-    Terminal(command, stty=["-icanon", "min", "0"])   with settings first
-    Terminal(command, ignore=[signal.SIGINT])  with a signal ignored on entry
-    Terminal(command, setsid=True)             in a session of its own, so
-                                               that the pty is its standard
-                                               input but not its controlling
-                                               terminal
-    Terminal(command, env={...}, cwd=folder)   a variable more, a folder
-    shell = Shell(folder)                      an interactive dash on the pty,
-    shell.run(command)                         the command as its job
+Starting:
+    term = Terminal(command)              the program itself on the pty
+    Terminal(command, stty=["-echo"])     with terminal settings first
+    Terminal(command, ignore=[SIGINT])    with a signal ignored on entry
+    Terminal(command, setsid=True)        in a session of its own: the pty is
+                                          its standard input but not its
+                                          controlling terminal
+    Terminal(command, env={...}, cwd=d)   a variable more, another folder
+    shell = Shell(folder)                 an interactive dash on the pty
+    shell.run(command, line="{job} &")    the command as the shell's job,
+                                          started by that shell line
 
-What a person sees:
-    term.lines()                     the screen's lines, as shown
-    term.output                      every byte that has reached the pty
-    term.wait_until(what, test)      until test(term.lines()) holds
-    term.wait_for_prompt(text, n)    until 'text' has shown n times and ends
-                                     the screen
-    term.forget()                    count from here: the screen model keeps
-                                     only its last line
+Reading:
+    term.lines()                  the screen's lines, as they show
+    term.output                   every byte that has reached the terminal
+    term.wait_until(what, test)   wait until test(lines) holds
+    term.wait_for(what, test)     wait until test() holds, reading meanwhile
+    term.wait_for_prompt(p, n)    until prompt p has shown n times and ends
+                                  the screen (counted since forget())
+    term.forget()                 the screen keeps only its last line
 
-Typing: term.type(text) sends keys as they are (ENTER, UP, ctrl("c") name
-a few), term.type_line(text) adds Enter; a paste is one type() of the text
-with "\\r" for its line breaks.
+Typing: term.type(text) sends keys or a whole paste as they are (ENTER,
+UP and ctrl("c") name a few; a line break is "\r"); type_line(text) adds
+Enter; answer([(prompt, n, text), ...]) types each after its prompt.
 
-The terminal and the process:
-    term.settings()       termios.tcgetattr of the pty, at any moment (also
-                          after the process ended, until the hang-up)
-    term.start_settings   the settings as the process started
-    is_raw(settings)      no line editing and no echo, the pause's mode
-    term.pid              the program's process (a shell's job, once run)
-    term.signal(sig)      send it a signal
-    term.running()        whether it has not ended
-    term.hang_up()        close the pty's master side, as a closed window
-    term.wait_for_exit()  its exit status, as subprocess gives it (-N for a
-                          death by signal N; setsid=True gives setsid's)
-    shell.status()        the shell's $?, as it prints it
-    term.close()          hang up and end whatever is left in its session
+The terminal and its process:
+    term.settings()        termios.tcgetattr of the pty now, also after the
+                           process ended; is_raw(settings) for the pause's
+    term.start_settings    the settings as the process started
+    term.pid               the program's process (shell: its last job's)
+    term.signal(sig), term.running()
+    term.wait_for_exit()   the exit status as subprocess gives it (-N for
+                           signal N); shell.wait_for_end(), shell.status()
+                           (the shell's $?)
+    term.hang_up()         close the pty's master side, as a window closes
+    term.close()           hang up, end whatever is left in the session
 
-Every wait fails after the terminal's time-out (RUN_TIMEOUT by default)
-with the end of the screen in its message.
+Every wait fails after RUN_TIMEOUT, with the end of the screen in its
+message.
 
 Nothing outlives the test: the test process holds the pty's master side
 alone, so when it ends, even by kill -9, the kernel hangs the terminal up.
@@ -49,7 +48,7 @@ The session's leader gets SIGHUP and ends; the foreground job gets SIGHUP
 when it does; a stopped job, orphaned, gets SIGHUP and SIGCONT; and a job
 that ignores SIGHUP finds its reads and writes failing and ends. Only a
 process that neither uses the terminal nor minds SIGHUP would stay; no test
-starts one. close() ends everything left in the session at once."""
+starts one."""
 
 import os
 import shlex
@@ -62,9 +61,9 @@ import pexpect
 
 from sq_stack_testing import texts
 from sq_stack_testing.program import RUN_TIMEOUT
-from sq_stack_testing.screen import HEIGHT, Screen
+from sq_stack_testing.screen import Screen
 
-WIDTH = 100
+WIDTH, HEIGHT = 100, 40
 
 # The only variables a process on the terminal sees, besides those a test
 # adds. A dumb terminal: programs that care send it no escape sequences.
@@ -148,11 +147,10 @@ class Terminal:
                  timeout=RUN_TIMEOUT):
         """Start 'command' with CLEAN_ENVIRONMENT and 'env', in 'cwd' or the
         test's own folder; 'stty' (a list of words) gives the terminal
-        settings of its own first, as another program may have left them;
-        it starts with every signal at its usual action, but those in
-        'ignore', which it starts with ignored; with 'setsid' it
-        runs in a new session (setsid --wait). Every wait fails after
-        'timeout' seconds."""
+        settings of its own first, as another program may have left them.
+        It starts with every signal at its usual action but those in
+        'ignore', which are ignored; with 'setsid', in a new session
+        (setsid --wait). Every wait fails after 'timeout' seconds."""
         self.timeout = timeout
         self.screen = Screen()
         self.output = b""
@@ -199,8 +197,17 @@ class Terminal:
             except FileNotFoundError:
                 return []
 
-        wait_for(f"the child of process {parent}", children, self.timeout)
+        self.wait_for(f"the child of process {parent}", children)
         return int(children()[0])
+
+    def wait_for(self, what, condition):
+        """wait_for with the terminal's time-out, taking in its output
+        meanwhile; the failure shows the end of the screen."""
+        def after_reading():
+            self.pump()
+            return condition()
+        wait_for(what, after_reading, self.timeout,
+                 lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
 
     # ---------------------------------------------------------------- output
 
@@ -286,8 +293,7 @@ class Terminal:
     def wait_for_exit(self):
         """Wait until the started process has ended and its output has all
         arrived; return its exit status, or -N for a death by signal N."""
-        wait_for("the end of the program", lambda: (self.pump(), not self.spawn.isalive())[1],
-                 self.timeout, lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
+        self.wait_for("the end of the program", lambda: not self.spawn.isalive())
         deadline = time.monotonic() + 1.0
         while not self.ended and not self.spawn.closed and time.monotonic() < deadline:
             self.pump()
@@ -363,8 +369,7 @@ class Shell(Terminal):
             os.remove(self.path("pid"))  # an earlier job's
         self.forget()
         self.type_line(line.format(job="sh job.sh"))
-        wait_for("the job's process number", lambda: os.path.exists(self.path("pid")),
-                 self.timeout)
+        self.wait_for("the job's process number", lambda: os.path.exists(self.path("pid")))
         with open(self.path("pid")) as f:
             self.pid = int(f.read())
         if menu is not None:
@@ -374,12 +379,11 @@ class Shell(Terminal):
         """Answer 0 and wait until the pause has the terminal in raw mode."""
         self.type_line("0")
         self.wait_until("the pause", lambda lines: lines[-1:] == [texts.PAUSE])
-        wait_for("raw mode at the pause", lambda: is_raw(self.settings()), self.timeout)
+        self.wait_for("raw mode at the pause", lambda: is_raw(self.settings()))
 
     def wait_for_end(self):
         """Wait until the job has ended, however it ended."""
-        wait_for("the end of the program", lambda: (self.pump(), not self.running())[1],
-                 self.timeout)
+        self.wait_for("the end of the program", lambda: not self.running())
 
     def status(self):
         """The shell's $? as it prints it on a line of its own."""
@@ -401,4 +405,4 @@ class Shell(Terminal):
             self.wait_for_end()
         if is_raw(self.settings()):
             self.type_line("stty sane")
-            wait_for("sane settings", lambda: not is_raw(self.settings()), self.timeout)
+            self.wait_for("sane settings", lambda: not is_raw(self.settings()))
