@@ -16,10 +16,10 @@ import time
 import pytest
 
 from sq_stack_testing.compare import describe_difference
-from sq_stack_testing.program import Program, check_output, running
+from sq_stack_testing.program import RUN_TIMEOUT, Program, check_output, finish, running
 from sq_stack_testing.screen import Screen
 from sq_stack_testing.settings import SKIPPED
-from sq_stack_testing.terminal import process_state
+from sq_stack_testing.terminal import process_state, wait_for
 from sq_stack_testing.texts import MENU, PAUSE
 
 TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
@@ -145,8 +145,8 @@ def test_the_exit_status_tells_ctest_passed_failed_or_skipped(bodies, env, statu
     for i, body in enumerate(bodies):
         source += f"\ndef test_{i}():\n    {body}\n"
     with start_test_file(tmp_path, source, env) as process:
-        output, _ = process.communicate(timeout=60)
-    assert process.returncode == status, output.decode(errors="replace")
+        result = finish(process)
+    assert result.returncode == status, result.stdout.decode(errors="replace")
 
 
 # A test that starts what a terminal test may leave running, tells where it
@@ -178,9 +178,9 @@ LEFT_RUNNING = textwrap.dedent("""\
     """)
 
 
-def wait_for_report(path, timeout=30):
+def wait_for_report(path):
     """The report that LEFT_RUNNING writes to 'path', once it is whole."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + RUN_TIMEOUT
     while True:
         try:
             return json.loads(path.read_text())
@@ -204,8 +204,6 @@ def test_a_killed_test_leaves_nothing_behind(sig, tmp_path):
         report = wait_for_report(report_path)
         assert what_is_left(report) == list(report), "all started"
         process.send_signal(sig)
-        process.communicate(timeout=30)
-    deadline = time.monotonic() + 10
-    while what_is_left(report) and time.monotonic() < deadline:
-        time.sleep(0.1)
-    assert what_is_left(report) == []
+        finish(process)
+    wait_for("the end of all it started", lambda: not what_is_left(report),
+             seen=lambda: f"; left: {what_is_left(report)}")
