@@ -26,16 +26,11 @@ import os
 import random
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
-# The program's texts, from the tests' one list of them: the support
-# package, found beside this file in the source tree, and left without a
-# __pycache__ folder.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
-                                "support"))
+# The program's texts, from the tests' one list of them: the support package
+# in tests/support, which bench/run.sh puts on PYTHONPATH.
 from sq_stack_testing.texts import (EMPTY_LISTING, EMPTY_VALUE, FAIL, INSERT, LISTING,
                                     LISTING_END, LISTING_SEPARATOR, MENU, PAUSE, POPPED, SUCCESS,
                                     TOP)

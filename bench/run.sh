@@ -18,8 +18,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSQ_STACK_CHARSET=GBK \
   -DBUILD_TESTING=OFF -DSQ_STACK_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target sq_stack plain_menu_flush plain_menu_noflush measure >/dev/null
 
-# bench.py takes the program's texts from the tests' support package, which
-# it finds itself.
+# bench.py takes the program's texts from the tests' support package; no
+# __pycache__ folder is left in the source tree.
+export PYTHONPATH="$root/tests/support${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 exec python3 "$root/bench/bench.py" --workdir "$build/session" \
   --measure "$build/bench/measure" --program "$build/sq_stack" \
   --plain-flush "$build/bench/plain_menu_flush" \

@@ -25,7 +25,11 @@ SCRIPT = b"".join([
 ])
 
 
-@pytest.mark.parametrize("cut", range(len(SCRIPT) + 1),
-                         ids=lambda cut: f"{cut} bytes {SCRIPT[max(0, cut - 12):cut]!r}")
+# Each case: where the input is cut, named by the bytes before the cut.
+CUTS = [pytest.param(cut, id=f"{cut} bytes {SCRIPT[max(0, cut - 12):cut]!r}")
+        for cut in range(len(SCRIPT) + 1)]
+
+
+@pytest.mark.parametrize("cut", CUTS)
 def test_end_of_input_at_every_byte(cut):
     check_with_model(SCRIPT[:cut])

@@ -8,28 +8,21 @@ out, and every byte arrives.
 The .exe under Wine meets the same faults through msvcrt, which names them
 in its own words: there the line's text after the colon is not compared."""
 
+import contextlib
 import errno
 import fcntl
 import os
 import resource
-import select
 import signal
 import subprocess
 import tempfile
-import time
 
 import pytest
 
 from sq_stack_testing import texts
 from sq_stack_testing.model import expected_output
-from sq_stack_testing.program import check_output, under_test
-
-RUN_TIMEOUT = 20.0  # seconds; a run that should end takes well under one
-
-
-def linux_only():
-    if under_test().platform != "linux":
-        pytest.skip("POSIX descriptors and signals")
+from sq_stack_testing.program import (check_output, finish, read_with_deadline, running,
+                                      under_test)
 
 
 def check_error_line(stderr, what, code):
@@ -47,26 +40,14 @@ def check_error_line(stderr, what, code):
 def endless_input():
     """A pipe that never runs dry: `yes 4` lists the stack for as long as the
     program reads, so a run that does not stop at a failed write never ends."""
-    return subprocess.Popen(["yes", "4"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_DFL))
+    return running(["yes", "4"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
 
 def start(stdin, stdout, preexec_fn=None):
-    """Start the program under test; its error stream is a pipe of ours."""
-    return subprocess.Popen(under_test().command, stdin=stdin, stdout=stdout,
-                            stderr=subprocess.PIPE, preexec_fn=preexec_fn)
-
-
-def finish(process, timeout=RUN_TIMEOUT):
-    """Wait for 'process' to end by itself; return its status and its error
-    stream. One that does not end in time is killed, and the test fails."""
-    try:
-        _, stderr = process.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.communicate()
-        pytest.fail(f"the program did not end within {timeout} s")
-    return process.returncode, stderr
+    """Start the program under test (see running); its error stream is a
+    pipe of ours."""
+    return running(under_test().command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                   preexec_fn=preexec_fn)
 
 
 def ignore(sig):
@@ -75,21 +56,24 @@ def ignore(sig):
     return lambda: signal.signal(sig, signal.SIG_IGN)
 
 
-# Each way standard output fails: started on the input 'producer' gives and
-# with its output files in 'folder', the running program, and the path of a
-# file its output went to (or None).
+# Each way standard output fails: a context that starts the program on the
+# input 'producer' gives, with its output files in 'folder', and gives the
+# running program and the path of a file its output went to (or None).
 
+@contextlib.contextmanager
 def full_device(producer, folder):
-    with open("/dev/full", "wb") as out:
-        return start(producer.stdout, out), None
+    with open("/dev/full", "wb") as out, start(producer.stdout, out) as process:
+        yield process, None
 
 
+@contextlib.contextmanager
 def closed_output(producer, folder):
     # A descriptor 1 that is not open at all, as `>&-` leaves it.
-    return start(producer.stdout, subprocess.DEVNULL,
-                 preexec_fn=lambda: os.close(1)), None
+    with start(producer.stdout, subprocess.DEVNULL, preexec_fn=lambda: os.close(1)) as process:
+        yield process, None
 
 
+@contextlib.contextmanager
 def size_limited_file(producer, folder):
     """A file the program may not make larger than 8 KiB, with SIGXFSZ
     ignored so that the write itself says so."""
@@ -99,54 +83,42 @@ def size_limited_file(producer, folder):
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
 
-    with open(path, "wb") as out:
-        return start(producer.stdout, out, preexec_fn=limit), path
+    with open(path, "wb") as out, start(producer.stdout, out, preexec_fn=limit) as process:
+        yield process, path
 
 
+@contextlib.contextmanager
 def reader_gone(producer, folder):
     """A pipe whose reader has read the first menu and gone, with SIGPIPE
     ignored so that the write fails instead of ending the program."""
     read_end, write_end = os.pipe()
-    try:
-        process = start(producer.stdout, write_end, preexec_fn=ignore(signal.SIGPIPE))
-    finally:
+    with start(producer.stdout, write_end, preexec_fn=ignore(signal.SIGPIPE)) as process:
         os.close(write_end)
-    menu = under_test().encode(texts.MENU)
-    got = b""
-    deadline = time.monotonic() + RUN_TIMEOUT
-    while len(got) < len(menu) and select.select([read_end], [], [], deadline - time.monotonic())[0]:
-        chunk = os.read(read_end, len(menu) - len(got))
-        if not chunk:
-            break
-        got += chunk
-    os.close(read_end)
-    assert got == menu, "the first menu arrived before the reader went"
-    return process, None
+        menu = under_test().encode(texts.MENU)
+        got = read_with_deadline(read_end, len(menu))
+        os.close(read_end)
+        assert got == menu, "the first menu arrived before the reader went"
+        yield process, None
 
 
-# Each case: how standard output fails, the errno the write then meets, and
-# whether the .exe under Wine meets it too.
+# Each case: how standard output fails, the errno the write then meets; the
+# .exe under Wine meets the first and the last too.
 FAILED_WRITES = [
-    pytest.param(full_device, errno.ENOSPC, True, id="a full device"),
-    pytest.param(closed_output, errno.EBADF, False, id="standard output closed"),
-    pytest.param(size_limited_file, errno.EFBIG, False, id="a file at its size limit"),
-    pytest.param(reader_gone, errno.EPIPE, True, id="the reader gone, SIGPIPE ignored"),
+    pytest.param(full_device, errno.ENOSPC, id="a full device"),
+    pytest.param(closed_output, errno.EBADF, id="standard output closed",
+                 marks=pytest.mark.linux),
+    pytest.param(size_limited_file, errno.EFBIG, id="a file at its size limit",
+                 marks=pytest.mark.linux),
+    pytest.param(reader_gone, errno.EPIPE, id="the reader gone, SIGPIPE ignored"),
 ]
 
 
-@pytest.mark.parametrize("output, code, on_windows", FAILED_WRITES)
-def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, on_windows, tmp_path):
-    if not on_windows:
-        linux_only()
-    producer = endless_input()
-    try:
-        process, path = output(producer, str(tmp_path))
-        status, stderr = finish(process)
-    finally:
-        producer.kill()
-        producer.wait()
-    check_error_line(stderr, "write error", code)
-    assert 1 == status, "exit status"
+@pytest.mark.parametrize("output, code", FAILED_WRITES)
+def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, tmp_path):
+    with endless_input() as producer, output(producer, str(tmp_path)) as (process, path):
+        result = finish(process)
+    check_error_line(result.stderr, "write error", code)
+    assert 1 == result.returncode, "exit status"
     if path is not None:
         assert 8192 == os.path.getsize(path), "the file holds what fitted"
 
@@ -164,42 +136,33 @@ def closed_input(folder):
     return subprocess.DEVNULL, lambda: os.close(0), errno.EBADF
 
 
-# Each case: how standard input fails, and whether the .exe under Wine meets
-# it too.
+# Each case: how standard input fails; the .exe under Wine meets the first
+# too.
 FAILED_READS = [
-    pytest.param(directory_input, True, id="a directory"),
-    pytest.param(closed_input, False, id="standard input closed"),
+    pytest.param(directory_input, id="a directory"),
+    pytest.param(closed_input, id="standard input closed", marks=pytest.mark.linux),
 ]
 
 
-@pytest.mark.parametrize("make_input, on_windows", FAILED_READS)
-def test_a_failed_read_ends_the_input_and_the_run_ends_with_status_1(make_input, on_windows,
-                                                                       tmp_path):
-    if not on_windows:
-        linux_only()
+@pytest.mark.parametrize("make_input", FAILED_READS)
+def test_a_failed_read_ends_the_input_and_the_run_ends_with_status_1(make_input, tmp_path):
     program = under_test()
     stdin, preexec_fn, code = make_input(str(tmp_path))
-    try:
-        process = start(stdin, subprocess.PIPE, preexec_fn)
-    finally:
+    with start(stdin, subprocess.PIPE, preexec_fn) as process:
         if isinstance(stdin, int) and stdin >= 0:
             os.close(stdin)
-    try:
-        stdout, stderr = process.communicate(timeout=RUN_TIMEOUT)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
-    check_output(program, expected_output(b""), stdout, "\n  the run as at the end of input")
-    check_error_line(stderr, "read error", code)
-    assert 1 == process.returncode, "exit status"
+        result = finish(process)
+    check_output(program, expected_output(b""), result.stdout,
+                 "\n  the run as at the end of input")
+    check_error_line(result.stderr, "read error", code)
+    assert 1 == result.returncode, "exit status"
 
 
+@pytest.mark.linux
 def test_a_non_blocking_pipe_to_a_slow_reader_gets_every_byte_in_order():
     """Standard output is a small pipe in non-blocking mode, read slowly: the
     program's writes meet a full pipe and write only part of what they
     hold, again and again. Nothing may be dropped or repeated."""
-    linux_only()
     program = under_test()
     data = b"1 -2147483648\n" * 100 + b"4\n" * 200 + b"0\n"
     expected = program.encode(expected_output(data))
@@ -210,26 +173,10 @@ def test_a_non_blocking_pipe_to_a_slow_reader_gets_every_byte_in_order():
     with tempfile.TemporaryFile() as stdin:
         stdin.write(data)
         stdin.seek(0)
-        try:
-            process = start(stdin, write_end)
-        finally:
+        with start(stdin, write_end) as process:
             os.close(write_end)
-    got = bytearray()
-    try:
-        deadline = time.monotonic() + RUN_TIMEOUT
-        while time.monotonic() < deadline:
-            if not select.select([read_end], [], [], deadline - time.monotonic())[0]:
-                break
-            chunk = os.read(read_end, 1000)
-            if not chunk:
-                break
-            got += chunk
-            time.sleep(0.001)  # slower than the program writes
-        status, stderr = finish(process)
-    finally:
-        os.close(read_end)
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
-    assert expected == bytes(got), "every byte, in order"
-    assert (0, b"") == (status, stderr)
+            got = read_with_deadline(read_end, pace=0.001)  # slower than the program writes
+            os.close(read_end)
+            result = finish(process)
+    assert expected == got, "every byte, in order"
+    assert (0, b"") == (result.returncode, result.stderr)

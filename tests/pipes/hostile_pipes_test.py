@@ -4,14 +4,14 @@ pipe empty whenever the program reads it, and standard output whose reader
 goes away before the program has written everything."""
 
 import os
-import selectors
 import signal
 import subprocess
 import time
 
 import pytest
 
-from sq_stack_testing.program import RUN_TIMEOUT, check_result, under_test
+from sq_stack_testing.program import (RUN_TIMEOUT, check_result, finish, read_with_deadline,
+                                      running, under_test)
 from sq_stack_testing.steps import list_step, push_step, quit_step, session
 from sq_stack_testing.texts import MENU
 
@@ -19,22 +19,18 @@ from sq_stack_testing.texts import MENU
 # everything before and finds the pipe empty.
 PIECE_GAP = 0.2
 
-# Each case: a name, the pieces of input in the order they arrive, and the
-# output after the first menu.
+# Each case: the pieces of input in the order they arrive, and the output
+# after the first menu.
 PIECES = [
-    ("the next choice later", ["1 5\n", "4\n0\n"], [push_step(), list_step([5]), quit_step()]),
-    ("the value later", ["1\n", "5\n4\n0\n"], [push_step(), list_step([5]), quit_step()]),
-    ("a choice in two pieces", ["1", "\n5\n4\n0\n"], [push_step(), list_step([5]), quit_step()]),
-    ("a value in two pieces", ["1 12", "34\n4\n0\n"],
-     [push_step(), list_step([1234]), quit_step()]),
+    pytest.param(["1 5\n", "4\n0\n"], [push_step(), list_step([5]), quit_step()],
+                 id="the next choice later"),
+    pytest.param(["1\n", "5\n4\n0\n"], [push_step(), list_step([5]), quit_step()],
+                 id="the value later"),
+    pytest.param(["1", "\n5\n4\n0\n"], [push_step(), list_step([5]), quit_step()],
+                 id="a choice in two pieces"),
+    pytest.param(["1 12", "34\n4\n0\n"], [push_step(), list_step([1234]), quit_step()],
+                 id="a value in two pieces"),
 ]
-
-
-def stop(process):
-    """Kill 'process' if it still runs, and wait for it."""
-    if process.poll() is None:
-        process.kill()
-    process.wait(timeout=RUN_TIMEOUT)
 
 
 def run_in_pieces(program, pieces):
@@ -45,75 +41,43 @@ def run_in_pieces(program, pieces):
     read_end, write_end = os.pipe()
     os.set_blocking(read_end, False)
     os.write(write_end, pieces[0].encode("ascii"))
-    try:
-        process = subprocess.Popen(program.command, stdin=read_end, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-    finally:
-        os.close(read_end)
-    try:
-        for piece in pieces[1:]:
-            time.sleep(PIECE_GAP)
-            try:
-                os.write(write_end, piece.encode("ascii"))
-            except BrokenPipeError:
-                break  # the program has ended: its output tells what it did
-        os.close(write_end)
-        write_end = None
-        stdout, stderr = process.communicate(timeout=RUN_TIMEOUT)
-    finally:
-        if write_end is not None:
-            os.close(write_end)
-        stop(process)
-    return subprocess.CompletedProcess(program.command, process.returncode, stdout, stderr)
+    with os.fdopen(write_end, "wb", buffering=0) as pipe:
+        with running(program.command, stdin=read_end, stdout=subprocess.PIPE,
+                     stderr=subprocess.PIPE) as process:
+            os.close(read_end)
+            for piece in pieces[1:]:
+                time.sleep(PIECE_GAP)
+                try:
+                    pipe.write(piece.encode("ascii"))
+                except BrokenPipeError:
+                    break  # the program has ended: its output tells what it did
+            pipe.close()
+            return finish(process)
 
 
-@pytest.mark.parametrize("pieces, steps", [case[1:] for case in PIECES],
-                         ids=[case[0] for case in PIECES])
+@pytest.mark.parametrize("pieces, steps", PIECES)
 def test_answers_in_pieces_on_a_non_blocking_pipe(pieces, steps):
     check_result(under_test(), session(*steps), run_in_pieces(under_test(), pieces))
 
 
-def read_from(pipe, timeout, size=None):
-    """Read 'size' bytes from 'pipe' (all of it, without 'size'), or fewer
-    if it ends first; fail when that has not come within 'timeout' seconds."""
-    data = b""
-    deadline = time.monotonic() + timeout
-    with selectors.DefaultSelector() as selector:
-        selector.register(pipe, selectors.EVENT_READ)
-        while size is None or len(data) < size:
-            left = deadline - time.monotonic()
-            if left <= 0 or not selector.select(left):
-                raise AssertionError(f"not all of the output within {timeout} s: {data!r}")
-            chunk = os.read(pipe.fileno(), 65536 if size is None else size - len(data))
-            if not chunk:
-                break
-            data += chunk
-    return data
-
-
-@pytest.mark.parametrize("answers", [b"1 7\n", b"0\n", b""],
-                         ids=["a push", "a quit", "end of input"])
+@pytest.mark.linux
+@pytest.mark.parametrize("answers", [pytest.param(b"1 7\n", id="a push"),
+                                     pytest.param(b"0\n", id="a quit"),
+                                     pytest.param(b"", id="end of input")])
 def test_the_next_write_after_the_reader_is_gone_dies_of_sigpipe(answers):
     """The reader of the output closes it after the first menu; the program's
-    next write ends it with SIGPIPE, as it ends any filter in a pipeline.
-    What comes next: a report and the menu, the pause, the pause at the end
-    of input."""
+    next write ends it with SIGPIPE, as it ends any filter in a pipeline
+    (a POSIX signal). What comes next: a report and the menu, the pause,
+    the pause at the end of input."""
     program = under_test()
-    if program.platform != "linux":
-        pytest.skip("SIGPIPE is a POSIX signal")
-    process = subprocess.Popen(program.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
-    try:
-        menu = read_from(process.stdout, RUN_TIMEOUT, len(program.encode(MENU)))
+    with running(program.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                 stderr=subprocess.PIPE) as process:
+        menu = read_with_deadline(process.stdout, len(program.encode(MENU)))
         process.stdout.close()
         process.stdin.write(answers)
         process.stdin.close()
         status = process.wait(timeout=RUN_TIMEOUT)
-        stderr = read_from(process.stderr, RUN_TIMEOUT)
-    finally:
-        stop(process)
-        process.stdout.close()
-        process.stderr.close()
+        stderr = read_with_deadline(process.stderr)
     assert menu == program.encode(MENU), "the first menu"
     assert status == -signal.SIGPIPE, "ended by SIGPIPE"
     assert stderr == b"", "nothing on the error stream"

@@ -99,6 +99,7 @@ def seeds():
     return [int(seed) for seed in setting("SQ_STACK_SEEDS", "").split()] or SEEDS
 
 
-@pytest.mark.parametrize("seed", seeds(), ids=lambda seed: f"seed {seed}")
+@pytest.mark.parametrize("seed", [
+    pytest.param(seed, id=f"seed {seed}") for seed in seeds()])
 def test_a_random_session_matches_the_model(seed):
-    check_with_model(random_session(random.Random(seed), STEPS), timeout=60)
+    check_with_model(random_session(random.Random(seed), STEPS))

@@ -3,83 +3,70 @@ after the prompt it answers has arrived, as a course grader or an expect
 script does (pexpect, on pipes). A program that keeps a prompt in its output
 buffer while it waits for input makes this test time out."""
 
-import os
 import subprocess
-import tempfile
 
 import pexpect
 import pytest
-from pexpect.popen_spawn import PopenSpawn
+from pexpect.fdpexpect import fdspawn
 
-from sq_stack_testing.program import check_output, under_test
+from sq_stack_testing.program import RUN_TIMEOUT, check_output, run, running, under_test
 from sq_stack_testing.settings import skip_unless
 from sq_stack_testing.steps import (end_at_value_step, list_step, pop_step, push_step, quit_step,
                                     session, top_step)
 from sq_stack_testing.texts import INSERT, MENU, PAUSE
 
-PROMPT_TIMEOUT = 10.0  # seconds to wait for one prompt
-
 
 class Conversation:
     """A running program, driven through pipes, and everything it has
-    written so far. Its error stream goes to a file of its own, so that only
-    standard output is compared."""
+    written so far to its standard output."""
 
-    def __init__(self, program):
-        """Start 'program'."""
+    def __init__(self, program, process):
+        """Talk to 'program' running as 'process' (see running)."""
         self.program = program
-        self.errors = tempfile.TemporaryFile()
-        errors = self.errors.fileno()
-        self.spawn = PopenSpawn(program.command, timeout=PROMPT_TIMEOUT,
-                                preexec_fn=lambda: os.dup2(errors, 2))
+        self.process = process
+        self.reader = fdspawn(process.stdout, timeout=RUN_TIMEOUT)
         self.output = b""
 
     def wait_for(self, text):
         """Read output until 'text' (encoded) has come; fail on time-out."""
         try:
-            self.spawn.expect_exact(self.program.encode(text), timeout=PROMPT_TIMEOUT)
+            self.reader.expect_exact(self.program.encode(text))
         except pexpect.TIMEOUT:
             raise AssertionError(
-                f"no prompt {text!r} within {PROMPT_TIMEOUT} s: nothing more came, as when "
+                f"no prompt {text!r} within {RUN_TIMEOUT} s: nothing more came, as when "
                 f"the program waits for input with the prompt still in its output buffer; "
                 f"the output so far ends "
-                f"{(self.output + self.spawn.before)[-80:]!r}") from None
+                f"{(self.output + self.reader.before)[-80:]!r}") from None
         except pexpect.EOF:
             raise AssertionError(f"output ended before the prompt {text!r}; it ends "
-                                 f"{(self.output + self.spawn.before)[-80:]!r}") from None
-        self.output += self.spawn.before + self.spawn.after
+                                 f"{(self.output + self.reader.before)[-80:]!r}") from None
+        self.output += self.reader.before + self.reader.after
 
     def answer(self, line):
         """Write 'line' to the program's standard input."""
-        self.spawn.send(line.encode("ascii"))
+        self.process.stdin.write(line.encode("ascii"))
+        self.process.stdin.flush()
 
     def finish(self):
         """Close the input, collect the rest of the output and the status."""
-        self.spawn.sendeof()
+        self.process.stdin.close()
         try:
-            self.spawn.expect(pexpect.EOF, timeout=PROMPT_TIMEOUT)
+            self.reader.expect(pexpect.EOF)
         except pexpect.TIMEOUT:
-            raise AssertionError(f"the output did not end within {PROMPT_TIMEOUT} s after the "
-                                 f"end of input; it ends {self.spawn.before[-80:]!r}") from None
-        self.output += self.spawn.before
-        return self.spawn.proc.wait(timeout=PROMPT_TIMEOUT)
-
-    def kill(self):
-        """Stop the program if it still runs, and close its pipes."""
-        if self.spawn.proc.poll() is None:
-            self.spawn.proc.kill()
-        self.spawn.proc.wait(timeout=PROMPT_TIMEOUT)
-        for pipe in (self.spawn.proc.stdin, self.spawn.proc.stdout):
-            pipe.close()
-        self.errors.close()
+            raise AssertionError(f"the output did not end within {RUN_TIMEOUT} s after the "
+                                 f"end of input; it ends {self.reader.before[-80:]!r}") from None
+        self.output += self.reader.before
+        return self.process.wait(timeout=RUN_TIMEOUT)
 
 
 @pytest.fixture
 def talk():
-    """A conversation with the program under test, stopped at the test's end."""
-    conversation = Conversation(under_test())
-    yield conversation
-    conversation.kill()
+    """A conversation with the program under test, whose error stream is
+    not read; the program is stopped at the test's end."""
+    program = under_test()
+    with running(program.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                 stderr=subprocess.DEVNULL) as process:
+        yield Conversation(program, process)
 
 
 def test_each_prompt_arrives_before_the_program_waits(talk):
@@ -106,23 +93,19 @@ def test_end_of_input_while_waiting_at_the_value_prompt(talk):
     check_output(talk.program, session(end_at_value_step()), talk.output)
 
 
-def test_waiting_input_costs_no_write_per_prompt():
+@pytest.mark.linux
+def test_waiting_input_costs_no_write_per_prompt(tmp_path):
     """When the answers are already waiting, the prompts are not flushed one
-    by one: output leaves in a few large writes."""
+    by one: output leaves in a few large writes. Counts Linux system calls."""
     program = under_test()
-    if program.platform != "linux":
-        pytest.skip("counts Linux system calls")
     skip_unless("strace")
     pushes = 150
     stdin = ("1\n7\n" * pushes + "4\n2\n3\n" * 50 + "0\n").encode("ascii")
     prompts = 2 * pushes + 3 * 50 + 1
-    with tempfile.TemporaryDirectory() as folder:
-        trace = os.path.join(folder, "trace")
-        result = subprocess.run(["strace", "-f", "-e", "trace=write", "-o", trace]
-                                + program.command,
-                                input=stdin, capture_output=True, timeout=60, check=False)
-        with open(trace, encoding="latin-1") as f:
-            writes = sum(1 for line in f if "write(1," in line)
+    trace = tmp_path / "trace"
+    result = run(["strace", "-f", "-e", "trace=write", "-o", str(trace)] + program.command, stdin)
+    with open(trace, encoding="latin-1") as f:
+        writes = sum(1 for line in f if "write(1," in line)
     assert result.returncode == 0, "exit status"
     assert result.stdout.endswith(program.encode(PAUSE + "\n"))
     assert writes <= 10, f"{writes} writes for {prompts} prompts"

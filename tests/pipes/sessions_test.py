@@ -28,55 +28,60 @@ def test_full_width_colon_is_a3ba():
     assert MENU_LINES[3].encode("gbk") == b"\t1\xa3\xba\xc8\xeb\xd5\xbb\n"
 
 
-# Each case: a name, the input, and the output after the first menu.
+# Each case: the input, and the output after the first menu.
 CASES = [
-    ("quit at once", "0\n", [quit_step()]),
-    ("quit with 5", "5\n", [quit_step()]),
-    ("quit with 7", "7\n", [quit_step()]),
-    ("quit with -1", "-1\n", [quit_step()]),
-    ("quit with the largest int", "2147483647\n", [quit_step()]),
-    ("pop an empty stack", "2\n0\n", [pop_step(EMPTY_VALUE), quit_step()]),
-    ("top of an empty stack", "3\n0\n", [top_step(EMPTY_VALUE), quit_step()]),
-    ("list an empty stack", "4\n0\n", [list_step([]), quit_step()]),
-    ("push and list one", "1\n42\n4\n0\n", [push_step(), list_step([42]), quit_step()]),
-    ("last in, first out", "1\n10\n1\n20\n4\n3\n2\n3\n0\n",
-     [push_step(), push_step(), list_step([10, 20]), top_step(20), pop_step(20), top_step(10),
-      quit_step()]),
-    ("look and list leave the stack", "1\n5\n3\n4\n3\n4\n2\n2\n0\n",
-     [push_step(), top_step(5), list_step([5]), top_step(5), list_step([5]), pop_step(5),
-      pop_step(EMPTY_VALUE), quit_step()]),
-    ("-99999 pops like an empty stack", "1\n-99999\n2\n2\n0\n",
-     [push_step(), pop_step(-99999), pop_step(EMPTY_VALUE), quit_step()]),
-    ("int32 extremes", "1\n-2147483648\n1\n2147483647\n4\n0\n",
-     [push_step(), push_step(), list_step([-2147483648, 2147483647]), quit_step()]),
-    ("leading zeros and signs", "1\n007\n1\n-0\n1\n+12\n4\n0\n",
-     [push_step(), push_step(), push_step(), list_step([7, 0, 12]), quit_step()]),
-    ("several values on one line", "1 42 1 43 4 0\n",
-     [push_step(), push_step(), list_step([42, 43]), quit_step()]),
-    ("white space of every kind", " \t1\r\n\v\f 9\r\n4\r\n0\r\n",
-     [push_step(), list_step([9]), quit_step()]),
-    ("input without a final line break", "1\n3\n4\n0",
-     [push_step(), list_step([3]), quit_step()]),
+    pytest.param("0\n", [quit_step()], id="quit at once"),
+    pytest.param("5\n", [quit_step()], id="quit with 5"),
+    pytest.param("7\n", [quit_step()], id="quit with 7"),
+    pytest.param("-1\n", [quit_step()], id="quit with -1"),
+    pytest.param("2147483647\n", [quit_step()], id="quit with the largest int"),
+    pytest.param("2\n0\n", [pop_step(EMPTY_VALUE), quit_step()], id="pop an empty stack"),
+    pytest.param("3\n0\n", [top_step(EMPTY_VALUE), quit_step()], id="top of an empty stack"),
+    pytest.param("4\n0\n", [list_step([]), quit_step()], id="list an empty stack"),
+    pytest.param("1\n42\n4\n0\n", [push_step(), list_step([42]), quit_step()],
+                 id="push and list one"),
+    pytest.param("1\n10\n1\n20\n4\n3\n2\n3\n0\n",
+                 [push_step(), push_step(), list_step([10, 20]), top_step(20), pop_step(20),
+                  top_step(10), quit_step()], id="last in, first out"),
+    pytest.param("1\n5\n3\n4\n3\n4\n2\n2\n0\n",
+                 [push_step(), top_step(5), list_step([5]), top_step(5), list_step([5]),
+                  pop_step(5), pop_step(EMPTY_VALUE), quit_step()],
+                 id="look and list leave the stack"),
+    pytest.param("1\n-99999\n2\n2\n0\n",
+                 [push_step(), pop_step(-99999), pop_step(EMPTY_VALUE), quit_step()],
+                 id="-99999 pops like an empty stack"),
+    pytest.param("1\n-2147483648\n1\n2147483647\n4\n0\n",
+                 [push_step(), push_step(), list_step([-2147483648, 2147483647]), quit_step()],
+                 id="int32 extremes"),
+    pytest.param("1\n007\n1\n-0\n1\n+12\n4\n0\n",
+                 [push_step(), push_step(), push_step(), list_step([7, 0, 12]), quit_step()],
+                 id="leading zeros and signs"),
+    pytest.param("1 42 1 43 4 0\n", [push_step(), push_step(), list_step([42, 43]), quit_step()],
+                 id="several values on one line"),
+    pytest.param(" \t1\r\n\v\f 9\r\n4\r\n0\r\n", [push_step(), list_step([9]), quit_step()],
+                 id="white space of every kind"),
+    pytest.param("1\n3\n4\n0", [push_step(), list_step([3]), quit_step()],
+                 id="input without a final line break"),
 ]
 
 # Words at the menu that are not a choice: each is answered with a warning
 # and the menu, and the stack keeps its one element.
-BAD_CHOICES = ["abc", "1x", "3.5", "0x10", "+", "-", "99999999999", "2147483648",
-               "-2147483649",
-               "\xa3\xba",  # a full-width colon's GBK bytes
-               "\x1a"]  # Ctrl-Z: an ordinary byte in a pipe, not the end of input
+BAD_CHOICES = [pytest.param(word, id=ascii(word)) for word in [
+    "abc", "1x", "3.5", "0x10", "+", "-", "99999999999", "2147483648", "-2147483649",
+    "\xa3\xba",  # a full-width colon's GBK bytes
+    "\x1a",  # Ctrl-Z: an ordinary byte in a pipe, not the end of input
+]]
 
 # Words at the value prompt that are not a 32-bit number.
 BAD_VALUES = ["xyz", "3.5", "0x10", "2147483648", "-2147483649", "99999999999", "+", "1e3"]
 
 
-@pytest.mark.parametrize("stdin, steps", [case[1:] for case in CASES],
-                         ids=[case[0] for case in CASES])
+@pytest.mark.parametrize("stdin, steps", CASES)
 def test_main_paths(stdin, steps):
     check_run(under_test(), stdin, session(*steps))
 
 
-@pytest.mark.parametrize("word", BAD_CHOICES, ids=ascii)
+@pytest.mark.parametrize("word", BAD_CHOICES)
 def test_words_at_the_menu_that_are_not_numbers(word):
     stdin = f"1\n8\n{word} 2\n4\n0\n".encode("latin-1")
     check_run(under_test(), stdin,
@@ -98,13 +103,15 @@ def test_a_bad_word_at_the_end_of_input():
     check_run(under_test(), "abc", session(bad_choice_step(), quit_step()))
 
 
-@pytest.mark.parametrize("stdin", ["", "\n\n  ", "1\n5\n"], ids=repr)
+@pytest.mark.parametrize("stdin", [pytest.param(stdin, id=repr(stdin))
+                                   for stdin in ["", "\n\n  ", "1\n5\n"]])
 def test_end_of_input_at_the_menu(stdin):
     steps = [push_step()] if stdin.startswith("1") else []
     check_run(under_test(), stdin, session(*steps, quit_step()))
 
 
-@pytest.mark.parametrize("stdin", ["1", "1\n", "1 \n\t"], ids=repr)
+@pytest.mark.parametrize("stdin", [pytest.param(stdin, id=repr(stdin))
+                                   for stdin in ["1", "1\n", "1 \n\t"]])
 def test_end_of_input_at_the_value_prompt(stdin):
     check_run(under_test(), stdin, session(end_at_value_step()))
 

@@ -1,12 +1,11 @@
 # The Python tests: every test file runs under pytest, one ctest test each.
 #
 # sq_stack_add_python_test(NAME FILE [TIMEOUT SECONDS] [VARIABLE=VALUE...])
-#   a test that runs the pytest test file FILE with the support package
-#   (tests/support) on its path and the given environment variables set,
-#   which tell the tests what to test. ctest ends it after TIMEOUT seconds
-#   (default SQ_STACK_PYTHON_TEST_TIMEOUT), and so does everything it
-#   starts in a terminal (SQ_STACK_TIME_LIMIT). A file whose tests skipped
-#   for a missing tool exits with 77, which ctest reports as skipped.
+#   a test that runs the pytest test file FILE with the given environment
+#   variables set, which tell the tests what to test. ctest ends it after
+#   TIMEOUT seconds (default SQ_STACK_PYTHON_TEST_TIMEOUT). A file whose
+#   tests skipped for a missing tool exits with 77, which ctest reports as
+#   skipped.
 
 # The interpreter must import pytest and pexpect. The Python first on PATH
 # may be one of the user's own without them (pyenv), so Debian's own is
@@ -37,6 +36,11 @@ foreach(candidate IN LISTS sq_stack_candidates)
 endforeach()
 if(SQ_STACK_PYTHON)
   message(STATUS "Python for the tests: ${SQ_STACK_PYTHON}")
+  # pytest with the tests' settings on that Python, to run a test file by hand.
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pytest CONTENT
+    "#!/bin/sh\nexec '${SQ_STACK_PYTHON}' -B -m pytest -c '${PROJECT_SOURCE_DIR}/tests/pytest.ini' \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                     WORLD_READ WORLD_EXECUTE)
 else()
   list(JOIN sq_stack_candidates ", " sq_stack_tried)
   sq_stack_tests_off("The Python tests" "a Python 3 with pytest and pexpect"
@@ -52,10 +56,10 @@ function(sq_stack_add_python_test name file)
     set(arg_TIMEOUT ${SQ_STACK_PYTHON_TEST_TIMEOUT})
   endif()
   # -B and PYTHONDONTWRITEBYTECODE: no __pycache__ in the source tree;
-  # pytest.ini: no .pytest_cache either, and the package's plugin.
+  # pytest.ini: no .pytest_cache either, and the support package's path.
   add_test(NAME ${name}
            COMMAND ${SQ_STACK_PYTHON} -B -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
                    ${file})
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${arg_TIMEOUT}
-    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support;PYTHONDONTWRITEBYTECODE=1;SQ_STACK_TIME_LIMIT=${arg_TIMEOUT};${arg_UNPARSED_ARGUMENTS}")
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;${arg_UNPARSED_ARGUMENTS}")
 endfunction()

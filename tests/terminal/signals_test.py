@@ -1,18 +1,17 @@
-"""The pause at a real terminal against the signals that end the program, a
+"""The pause at a terminal against the signals that end the program, a
 signal ignored on entry, and a paste. The UTF-8 build runs as a job of an
-interactive dash in a tmux pane (terminal.Shell): dash puts back no terminal
-settings of its own, so what the program leaves is what the next command
-gets. The settings are read from outside the pane (stty -a -F), the signals
-are sent from outside too, and the program's end shows in $?."""
+interactive dash on a terminal of the test's own (terminal.Shell): dash puts
+back no terminal settings of its own, so what the program leaves is what the
+next command gets. The settings are read from the terminal itself, the
+signals are sent from outside, and the program's end shows in $?."""
 
-import os
 import signal
 import time
 
 import pytest
 
-from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, at_the_pause, is_raw, \
-    module_shell, shared_shell, shell  # noqa: F401 (fixtures)
+from sq_stack_testing.program import under_test
+from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, is_raw
 
 
 def ending_signals():
@@ -22,7 +21,8 @@ def ending_signals():
              "SIGUSR1", "SIGSEGV", "SIGUSR2", "SIGPIPE", "SIGALRM", "SIGTERM", "SIGSTKFLT",
              "SIGXCPU", "SIGXFSZ", "SIGVTALRM", "SIGPROF", "SIGIO", "SIGPWR", "SIGSYS"]
     named = [getattr(signal, name) for name in names if hasattr(signal, name)]
-    return named + list(range(signal.SIGRTMIN, signal.SIGRTMAX + 1))
+    return [pytest.param(sig, id=signal_name(sig))
+            for sig in named + list(range(signal.SIGRTMIN, signal.SIGRTMAX + 1))]
 
 
 def signal_name(sig):
@@ -32,35 +32,48 @@ def signal_name(sig):
     return signal.Signals(sig).name
 
 
-@pytest.mark.parametrize("sig", ending_signals(), ids=signal_name)
+def at_the_pause(shell, first=None):
+    """Read the settings, run the shell command 'first' if given, start the
+    program under test and answer 0; return the settings read, from before
+    it all, once the pause has the terminal in raw mode."""
+    before = shell.settings()
+    if first:
+        shell.type_line(first)
+    shell.run(under_test().command)
+    shell.quit_to_the_pause()
+    return before
+
+
+@pytest.mark.parametrize("sig", ending_signals())
 def test_an_ending_signal_restores_the_terminal_first(shared_shell, sig):
     shell = shared_shell
     before = at_the_pause(shell)
-    os.kill(shell.pid, sig)
+    shell.signal(sig)
     shell.wait_for_end()
-    assert shell.stty() == before, "stty -a before and after"
+    assert shell.settings() == before, "the settings before and after"
     assert shell.status() == 128 + sig, "the program died of the signal"
 
 
-@pytest.mark.parametrize("sig", [signal.SIGHUP, signal.SIGINT], ids=lambda sig: sig.name)
+@pytest.mark.parametrize("sig", [pytest.param(sig, id=sig.name)
+                                 for sig in [signal.SIGHUP, signal.SIGINT]])
 def test_a_signal_ignored_on_entry_stays_ignored(shell, sig):
     before = at_the_pause(shell, first=f"trap '' {sig.name.removeprefix('SIG')}")
-    os.kill(shell.pid, sig)
+    shell.signal(sig)
     time.sleep(PAUSE_HOLDS)
     assert shell.running(), "the program goes on waiting"
-    assert is_raw(shell.stty()), "the pause keeps the terminal in raw mode"
+    assert is_raw(shell.settings()), "the pause keeps the terminal in raw mode"
     shell.type("x")
     shell.wait_for_end()
-    assert shell.stty() == before, "stty -a before and after"
+    assert shell.settings() == before, "the settings before and after"
     assert shell.status() == 0, "exit status"
 
 
 def test_the_rest_of_a_paste_never_reaches_the_shell(shell):
     before = at_the_pause(shell)
     # As much as the pause reads at once, then a command for the shell.
-    shell.paste("x" * 32 + "echo LEAKED\n")
+    shell.type("x" * 32 + "echo LEAKED\r")
     shell.wait_for_end()
     assert shell.status() == 0, "exit status"
     shown = [line.removeprefix(SHELL_PROMPT) for line in shell.lines()]
     assert "LEAKED" not in shown, "the shell ran the rest of the paste"
-    assert shell.stty() == before, "stty -a before and after"
+    assert shell.settings() == before, "the settings before and after"

@@ -1,21 +1,23 @@
-"""The program at a real terminal: a tmux pane of a fixed size on a tmux
-server of its own, running the UTF-8 build from a clean shell. The test types
-each answer only once its prompt shows on the captured screen, reads the
-listing back from the screen, and checks the pause at the end: it waits for
-a key, one key (a letter, Ctrl-C, Ctrl-S or an arrow key) ends the run with
-exit status 0, and `stty -a` shows the same settings before and after; all
-of it also with the terminal left in non-blocking mode, or in non-canonical
-mode with VMIN 0, by whoever started the program."""
+"""The program at a terminal of the test's own: the UTF-8 build started
+directly on a pseudo-terminal. The test types each answer only once its
+prompt shows on the screen, reads the listing back from the screen, and
+checks the pause at the end: it waits for a key, one key (a letter, Ctrl-C,
+Ctrl-S or an arrow key) ends the run with exit status 0, and the terminal's
+settings are the same before and after; all of it also with the terminal
+left in non-blocking mode, or in non-canonical mode with VMIN 0, by whoever
+started the program."""
 
 import sys
 
 import pytest
 
 from sq_stack_testing import texts
-from sq_stack_testing.program import Program, under_test
-from sq_stack_testing.settings import skip_unless
-from sq_stack_testing.terminal import CHOICE_PROMPT, ProgramPane
+from sq_stack_testing.program import under_test
+from sq_stack_testing.terminal import ENTER, UP, ctrl
 
+# The texts as the screen shows them: its lines lose the blanks at their
+# ends.
+CHOICE_PROMPT = texts.CHOICE_PROMPT.strip()
 VALUE_PROMPT = texts.INSERT
 PAUSE_LINE = texts.PAUSE
 
@@ -24,70 +26,59 @@ PAUSE_LINE = texts.PAUSE
 NON_BLOCKING = "import os, sys; os.set_blocking(0, False); os.execv(sys.argv[1], sys.argv[1:])"
 
 
-@pytest.fixture
-def pane_running():
-    """Starts a pane running a program; the pane goes at the test's end.
-    Skips without tmux (fails in CI)."""
-    skip_unless("tmux")
-    panes = []
-
-    def start(program, stty=None):
-        panes.append(ProgramPane(program, stty=stty))
-        return panes[-1]
-
-    yield start
-    for pane in panes:
-        pane.close()
-
-
-def quit_and_check_the_pause(pane, key="x"):
+def quit_and_check_the_pause(term, key="x"):
     """Answer 0; at the pause: still waiting a second later; 'key' ends the
     run with status 0, is not echoed, and the terminal is left as it was."""
-    pane.quit_at_the_pause(key)
-    assert pane.result("before") == pane.result("after"), "stty -a before and after"
-    assert pane.lines()[-1] == PAUSE_LINE, "nothing after the pause line"
+    term.quit_at_the_pause(key, lambda lines: lines[-1:] == [PAUSE_LINE])
+    assert term.settings() == term.start_settings, "the settings before and after"
+    assert term.lines()[-1] == PAUSE_LINE, "nothing after the pause line"
 
 
-def test_a_session_typed_at_the_prompts(pane_running):
-    pane = pane_running(under_test())
+def test_a_session_typed_at_the_prompts(terminal):
+    term = terminal(under_test().command)
     # (prompt to wait for, how many times it has shown then, keys to type)
-    pane.answer([(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "10"),
+    term.answer([(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "10"),
                  (CHOICE_PROMPT, 2, "1 -20"), (CHOICE_PROMPT, 3, "abc"),
                  (CHOICE_PROMPT, 4, "4"), (CHOICE_PROMPT, 5, "3")])
-    pane.wait_for_prompt(CHOICE_PROMPT, 6)
-    lines = pane.lines()
+    term.wait_for_prompt(CHOICE_PROMPT, 6)
+    lines = term.lines()
     assert texts.listing([-20, 10]).rstrip() in lines
     assert texts.NOT_NUMBER.rstrip() in lines
     assert lines[-12:-10] == [texts.top(-20).rstrip(), ""], "the look, an empty line"
-    quit_and_check_the_pause(pane)
+    quit_and_check_the_pause(term)
 
 
 # Ctrl-S and Ctrl-Q would stop and restart the terminal's output, were flow
 # control left on: each must be the key instead.
-@pytest.mark.parametrize("key", ["q", "C-c", "Up", "Enter", "C-s", "C-q"],
-                         ids=["a letter", "Ctrl-C", "an arrow key", "Enter", "Ctrl-S", "Ctrl-Q"])
-def test_one_key_of_any_kind_ends_the_pause(pane_running, key):
-    pane = pane_running(under_test())
-    pane.wait_for_prompt(CHOICE_PROMPT, 1)
-    quit_and_check_the_pause(pane, key)
+@pytest.mark.parametrize("key", [
+    pytest.param("q", id="a letter"),
+    pytest.param(ctrl("c"), id="Ctrl-C"),
+    pytest.param(UP, id="an arrow key"),
+    pytest.param(ENTER, id="Enter"),
+    pytest.param(ctrl("s"), id="Ctrl-S"),
+    pytest.param(ctrl("q"), id="Ctrl-Q"),
+])
+def test_one_key_of_any_kind_ends_the_pause(terminal, key):
+    term = terminal(under_test().command)
+    term.wait_for_prompt(CHOICE_PROMPT, 1)
+    quit_and_check_the_pause(term, key)
 
 
-def test_a_terminal_left_in_non_canonical_mode_with_vmin_0(pane_running):
-    """A read there gives 0 bytes while nothing is typed: the reader waits
-    for the keys all the same, rather than taking it for the end of input."""
-    pane = pane_running(under_test(), stty=["-icanon", "min", "0", "time", "0"])
-    pane.answer([(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "42"), (CHOICE_PROMPT, 2, "4")])
-    pane.wait_for_prompt(CHOICE_PROMPT, 3)
-    assert texts.listing([42]).rstrip() in pane.lines()
-    quit_and_check_the_pause(pane)
+# Each case: the words that start the program, before its own, and the
+# terminal settings it gets first.
+ODD_MODES = [
+    # A read there gives 0 bytes while nothing is typed: the reader waits
+    # for the keys all the same, rather than taking it for the end of input.
+    pytest.param([], ["-icanon", "min", "0", "time", "0"], id="non-canonical mode with VMIN 0"),
+    # The reader and the pause wait for keys all the same.
+    pytest.param([sys.executable, "-c", NON_BLOCKING], None, id="non-blocking mode"),
+]
 
 
-def test_a_terminal_left_in_non_blocking_mode(pane_running):
-    """The reader and the pause wait for keys all the same."""
-    program = under_test()
-    pane = pane_running(Program([sys.executable, "-c", NON_BLOCKING, *program.command],
-                                program.charset, program.platform))
-    pane.answer([(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "42"), (CHOICE_PROMPT, 2, "4")])
-    pane.wait_for_prompt(CHOICE_PROMPT, 3)
-    assert texts.listing([42]).rstrip() in pane.lines()
-    quit_and_check_the_pause(pane)
+@pytest.mark.parametrize("starter, stty", ODD_MODES)
+def test_a_terminal_left_in_an_odd_mode(terminal, starter, stty):
+    term = terminal([*starter, *under_test().command], stty=stty)
+    term.answer([(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "42"), (CHOICE_PROMPT, 2, "4")])
+    term.wait_for_prompt(CHOICE_PROMPT, 3)
+    assert texts.listing([42]).rstrip() in term.lines()
+    quit_and_check_the_pause(term)

@@ -38,8 +38,9 @@ def test_only_kernel32_and_msvcrt():
 
 
 # Each case: the DLL, and a function the program takes from it.
-FUNCTIONS = [("msvcrt.dll", "_read"), ("msvcrt.dll", "_write"), ("msvcrt.dll", "_getch"),
-             ("KERNEL32.dll", "GetConsoleMode"), ("KERNEL32.dll", "FlushConsoleInputBuffer")]
+FUNCTIONS = [pytest.param(dll, name, id=f"{dll} {name}") for dll, name in [
+    ("msvcrt.dll", "_read"), ("msvcrt.dll", "_write"), ("msvcrt.dll", "_getch"),
+    ("KERNEL32.dll", "GetConsoleMode"), ("KERNEL32.dll", "FlushConsoleInputBuffer")]]
 
 
 @pytest.mark.parametrize("dll, name", FUNCTIONS)

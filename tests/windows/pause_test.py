@@ -9,15 +9,10 @@ import subprocess
 
 import pytest
 
-from sq_stack_testing.program import check_output, under_test
+from sq_stack_testing.program import RUN_TIMEOUT, check_output, run, running, under_test
 from sq_stack_testing.steps import push_step, quit_step, session
 
-RUN_TIMEOUT = 60.0  # seconds; Wine's start in a new prefix may take a while
-
-
-def windows_only():
-    if under_test().platform != "windows":
-        pytest.skip("runs the .exe under Wine")
+pytestmark = pytest.mark.windows
 
 
 def windows_path(path):
@@ -26,29 +21,20 @@ def windows_path(path):
 
 
 def test_the_run_ends_while_the_input_pipe_stays_open():
-    windows_only()
     program = under_test()
-    process = subprocess.Popen(program.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
-    try:
+    with running(program.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                 stderr=subprocess.DEVNULL) as process:
         process.stdin.write(b"1 5\n0\n")
         process.stdin.flush()
         # The pipe stays open: the run must end by itself.
         status = process.wait(timeout=RUN_TIMEOUT)
         stdout = process.stdout.read()
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        for pipe in (process.stdin, process.stdout, process.stderr):
-            pipe.close()
     assert 0 == status, "exit status"
     check_output(program, session(push_step(), quit_step()), stdout,
                  "\n  the program's own pause text and CR LF last")
 
 
 def test_comspec_naming_another_program_does_not_run_it():
-    windows_only()
     program = under_test()
     *wine, exe = program.command
     marker = os.environ["SQ_STACK_PROCESSOR_MARKER"]
@@ -57,7 +43,6 @@ def test_comspec_naming_another_program_does_not_run_it():
     # it and starts the program.
     command = [*wine, "cmd", "/c",
                f"set COMSPEC={windows_path(marker)}&& {windows_path(exe)}"]
-    result = subprocess.run(command, input=b"0\n", capture_output=True, timeout=RUN_TIMEOUT,
-                            check=False)
+    result = run(command, b"0\n")
     assert 0 == result.returncode, "exit status"
     check_output(program, session(quit_step()), result.stdout)

@@ -1,17 +1,18 @@
 """What the sq_stack tests share, one package for all of them:
 
   texts        every text the program writes
-  program      the program under test, and the comparison of its output
+  program      the program under test, running a process with a deadline,
+               and the comparison of its output
   compare      how a failed comparison is shown
   steps        the output of each kind of step of a session
   model        a model of the program, for any input
   model_check  a run with its output capped, checked against the model
-  terminal     a real terminal in tmux, and an interactive dash in it
+  terminal     a pseudo-terminal of the test's own, the program or an
+               interactive dash on it
+  screen       what a person would read of the bytes a terminal gets
   settings     the settings ctest passes, and skips for a missing tool
-  reaper       what a test run must not leave behind, ended even if it dies
-  plugin       the pytest plugin: exit status for ctest, temporary folder,
-               process group, reaper
 
-ctest puts this folder's parent on PYTHONPATH and names the program under
-test in SQ_STACK_PROGRAM, SQ_STACK_CHARSET and SQ_STACK_PLATFORM. Only texts
-is used outside the tests (bench/bench.py): it needs nothing but Python."""
+pytest finds this package through tests/pytest.ini (pythonpath); ctest names
+the program under test in SQ_STACK_PROGRAM, SQ_STACK_CHARSET and
+SQ_STACK_PLATFORM. Only texts is used outside the tests (bench/bench.py): it
+needs nothing but Python."""

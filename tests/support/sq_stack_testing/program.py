@@ -1,18 +1,88 @@
-"""The program under test, and the one comparison of its output with the
-expected text. The Windows build is compared in its own form, with CRLF
-line breaks; its error stream, on Wine, also carries Wine's own messages."""
+"""The program under test, how a test runs a process and ends it, and the
+one comparison of the program's output with the expected text. The Windows
+build is compared in its own form, with CRLF line breaks; its error stream,
+on Wine, also carries Wine's own messages."""
 
+import contextlib
 import functools
+import os
+import selectors
 import shlex
 import subprocess
+import time
+
+import pytest
 
 from sq_stack_testing.compare import describe_difference
 from sq_stack_testing.settings import setting
 
 CHARSETS = ("GBK", "UTF-8")
 PLATFORMS = ("linux", "windows")
-RUN_TIMEOUT = 20  # seconds for one run of the program; a hang fails the test
+# Seconds that anything a test waits for may take: a run of the program, a
+# prompt, a change of the screen. A hang fails the test after that long.
+RUN_TIMEOUT = 30
 
+
+# ============================ Running a process ==============================
+
+@contextlib.contextmanager
+def running(command, **popen):
+    """Start 'command' (a list of words) with subprocess.Popen's 'popen'
+    arguments and give the process; at the end, however the test went, it
+    is killed if it still runs, waited for, and its pipes closed."""
+    with subprocess.Popen(command, **popen) as process:
+        try:
+            yield process
+        finally:
+            if process.poll() is None:
+                process.kill()
+
+
+def finish(process, input=None):
+    """Give 'process' the bytes 'input' (if any) and wait for its end; the
+    finished run, with what its pipes held. One that has not ended within
+    RUN_TIMEOUT fails the test."""
+    try:
+        stdout, stderr = process.communicate(input, timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"{process.args[0]} did not end within {RUN_TIMEOUT} s")
+    return subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+
+
+def run(command, input=None, **popen):
+    """Run 'command' to its end on the bytes 'input', its output and error
+    stream captured unless 'popen' says otherwise; the finished run (see
+    finish)."""
+    popen = {"stdin": subprocess.PIPE if input is not None else subprocess.DEVNULL,
+             "stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
+    with running(command, **popen) as process:
+        return finish(process, input)
+
+
+def read_with_deadline(pipe, size=None, pace=0.0):
+    """Read from 'pipe' (a file or a descriptor) until 'size' bytes have
+    come, or until its end without 'size'; with 'pace', at most 1000 bytes
+    a read and 'pace' seconds between reads, as a slow reader. Fail unless
+    that has come within RUN_TIMEOUT."""
+    fd = pipe if isinstance(pipe, int) else pipe.fileno()
+    data = b""
+    deadline = time.monotonic() + RUN_TIMEOUT
+    with selectors.DefaultSelector() as selector:
+        selector.register(fd, selectors.EVENT_READ)
+        while size is None or len(data) < size:
+            left = deadline - time.monotonic()
+            if left <= 0 or not selector.select(left):
+                raise AssertionError(f"not all of the output within {RUN_TIMEOUT} s: "
+                                     f"{len(data)} bytes, ending {data[-80:]!r}")
+            chunk = os.read(fd, (1000 if pace else 65536) if size is None else size - len(data))
+            if not chunk:
+                break
+            data += chunk
+            time.sleep(pace)
+    return data
+
+
+# ============================ The program under test =========================
 
 class Program:
     """How to start the program under test and what its output should be."""
@@ -32,11 +102,9 @@ class Program:
             text = text.replace("\n", "\r\n")
         return text.encode(self.charset)
 
-    def run(self, stdin_bytes, timeout=RUN_TIMEOUT):
-        """Run the program on 'stdin_bytes'; the finished run, or
-        subprocess.TimeoutExpired after 'timeout' seconds."""
-        return subprocess.run(self.command, input=stdin_bytes, capture_output=True,
-                              timeout=timeout, check=False)
+    def run(self, stdin_bytes, **popen):
+        """Run the program on 'stdin_bytes' (see run); the finished run."""
+        return run(self.command, stdin_bytes, **popen)
 
 
 @functools.cache
@@ -47,6 +115,8 @@ def under_test():
     return Program(shlex.split(setting("SQ_STACK_PROGRAM")), setting("SQ_STACK_CHARSET", "GBK"),
                    setting("SQ_STACK_PLATFORM", "linux"))
 
+
+# ============================ Its output =====================================
 
 def check_output(program, expected_text, output, note=""):
     """Fail unless 'output' is what 'program' should write for
@@ -65,9 +135,9 @@ def check_result(program, expected_text, result):
         assert result.stderr == b"", "the error stream stays unused"
 
 
-def check_run(program, stdin_text, expected_text, timeout=RUN_TIMEOUT):
+def check_run(program, stdin_text, expected_text):
     """Run the program on 'stdin_text' (text or bytes) and check_result."""
     stdin_bytes = stdin_text if isinstance(stdin_text, bytes) else stdin_text.encode("ascii")
-    result = program.run(stdin_bytes, timeout=timeout)
+    result = program.run(stdin_bytes)
     check_result(program, expected_text, result)
     return result

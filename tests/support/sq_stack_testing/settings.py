@@ -1,8 +1,8 @@
 """What ctest tells a test, and the tools a test may lack: its settings come
 from environment variables that ctest sets on the test, and a test that
-needs a missing tool skips (or fails where every test must run). The pytest
-plugin (plugin) turns a skip for a missing tool into the exit status that
-ctest reports as skipped."""
+needs a missing tool skips (or fails where every test must run). The suite's
+conftest.py turns a skip for a missing tool into the exit status that ctest
+reports as skipped."""
 
 import os
 import shutil
@@ -12,7 +12,7 @@ import pytest
 # The exit status for "skipped"; each Python test has it as SKIP_RETURN_CODE.
 SKIPPED = 77
 
-# How a skip for a missing tool starts its reason, so that the plugin can
+# How a skip for a missing tool starts its reason, so that conftest.py can
 # tell it from a skip of a test that does not apply (another platform).
 MISSING_TOOL = "not installed: "
 
@@ -35,8 +35,3 @@ def skip_unless(tool):
         raise AssertionError(f"{tool} is needed by this test but not installed")
     pytest.skip(MISSING_TOOL + tool)
 
-
-def time_limit():
-    """Seconds that the whole test file may take: ctest's TIMEOUT for it,
-    which ctest passes on in SQ_STACK_TIME_LIMIT (300 when run by hand)."""
-    return int(setting("SQ_STACK_TIME_LIMIT", "300"))

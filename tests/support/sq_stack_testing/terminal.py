@@ -1,53 +1,100 @@
-"""A real terminal for the tests: a tmux server of the test's own, on a socket
-in a temporary folder that goes with it, with one pane of a fixed size
-started from a clean environment. A test types keys into the pane and reads
-its screen back. ProgramPane runs the program from a wrapper script that
-records `stty -a` before and after and the exit status; Shell runs an
-interactive dash, from which the program is started as a job.
+"""A terminal of the test's own: a pseudo-terminal that the test process
+opens (pexpect), one process started on it, and a model of its screen
+(screen.Screen) that shows what a person at that terminal would read.
 
-Whatever runs in a pane ends by itself within the test file's time limit
-(it runs under timeout(1)), and the server and every process of the pane's
-session are recorded in the reaper's LEFTOVERS, so that they go even when
-the test process is killed."""
+Starting:
+    term = Terminal(command)              the program itself on the pty
+    Terminal(command, stty=["-echo"])     with terminal settings first
+    Terminal(command, ignore=[SIGINT])    with a signal ignored on entry
+    Terminal(command, setsid=True)        in a session of its own: the pty is
+                                          its standard input but not its
+                                          controlling terminal
+    Terminal(command, env={...}, cwd=d)   a variable more, another folder
+    shell = Shell(folder)                 an interactive dash on the pty
+    shell.run(command, line="{job} &")    the command as the shell's job,
+                                          started by that shell line
+
+Reading:
+    term.lines()                  the screen's lines, as they show
+    term.output                   every byte that has reached the terminal
+    term.wait_until(what, test)   wait until test(lines) holds
+    term.wait_for(what, test)     wait until test() holds, reading meanwhile
+    term.wait_for_prompt(p, n)    until prompt p has shown n times and ends
+                                  the screen (counted since forget())
+    term.forget()                 the screen keeps only its last line
+
+Typing: term.type(text) sends keys or a whole paste as they are (ENTER,
+UP and ctrl("c") name a few; a line break is "\r"); type_line(text) adds
+Enter; answer([(prompt, n, text), ...]) types each after its prompt.
+
+The terminal and its process:
+    term.settings()        termios.tcgetattr of the pty now, also after the
+                           process ended; is_raw(settings) for the pause's
+    term.start_settings    the settings as the process started
+    term.pid               the program's process (shell: its last job's)
+    term.signal(sig), term.running()
+    term.wait_for_exit()   the exit status as subprocess gives it (-N for
+                           signal N); shell.wait_for_end(), shell.status()
+                           (the shell's $?)
+    term.hang_up()         close the pty's master side, as a window closes
+    term.close()           hang up, end whatever is left in the session
+
+Every wait fails after RUN_TIMEOUT, with the end of the screen in its
+message.
+
+Nothing outlives the test: the test process holds the pty's master side
+alone, so when it ends, even by kill -9, the kernel hangs the terminal up.
+The session's leader gets SIGHUP and ends; the foreground job gets SIGHUP
+when it does; a stopped job, orphaned, gets SIGHUP and SIGCONT; and a job
+that ignores SIGHUP finds its reads and writes failing and ends. Only a
+process that neither uses the terminal nor minds SIGHUP would stay; no test
+starts one."""
 
 import os
 import shlex
 import signal
 import subprocess
-import tempfile
+import termios
 import time
 
-import pytest
+import pexpect
 
 from sq_stack_testing import texts
-from sq_stack_testing.program import under_test
-from sq_stack_testing.reaper import LEFTOVERS
-from sq_stack_testing.settings import skip_unless, time_limit
+from sq_stack_testing.program import RUN_TIMEOUT
+from sq_stack_testing.screen import Screen
 
 WIDTH, HEIGHT = 100, 40
-SCREEN_TIMEOUT = 10.0  # seconds to wait for something to show on the screen
-COMMAND_TIMEOUT = 10  # seconds for one tmux or stty command
 
-# The only variables the pane's command sees, besides those a test adds.
-CLEAN_ENVIRONMENT = {"TERM": "screen", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+# The only variables a process on the terminal sees, besides those a test
+# adds. A dumb terminal: programs that care send it no escape sequences.
+CLEAN_ENVIRONMENT = {"TERM": "dumb", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"}
 
 # How long a pause must still be waiting before a test calls it waiting.
 PAUSE_HOLDS = 1.0
 
-# The texts as the screen shows them: the captured lines lose the blanks
-# around them.
-CHOICE_PROMPT = texts.CHOICE_PROMPT.strip()
-SHELL_PROMPT = "$ "
+# Keys as a terminal sends them.
+ENTER = "\r"
+UP = "\x1b[A"
 
 
-def wait_for(what, condition, timeout=SCREEN_TIMEOUT, seen=lambda: ""):
+def ctrl(letter):
+    """The key Ctrl-'letter'."""
+    return chr(ord(letter.upper()) - ord("@"))
+
+
+def is_raw(settings):
+    """Whether termios 'settings' have no line editing and no echo."""
+    return not settings[3] & (termios.ICANON | termios.ECHO)
+
+
+def wait_for(what, condition, timeout=RUN_TIMEOUT, seen=lambda: ""):
     """Poll until condition() holds; on time-out fail, saying 'what' did not
     happen and adding what seen() tells of the state at that time."""
     deadline = time.monotonic() + timeout
     while not condition():
         if time.monotonic() > deadline:
             raise AssertionError(f"{what}: not within {timeout} s{seen()}")
-        time.sleep(0.05)
+        time.sleep(0.02)
 
 
 def process_state(pid):
@@ -60,26 +107,78 @@ def process_state(pid):
         return None
 
 
-def is_raw(stty):
-    """Whether `stty -a` shows the pause's raw mode: no line editing, no echo."""
-    words = stty.split()
-    return "-icanon" in words and "-echo" in words
+def session_members(session):
+    """The processes of terminal session 'session', zombies aside."""
+    found = []
+    for name in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue  # no process, or gone meanwhile
+        if fields[0] != "Z" and int(fields[3]) == session:
+            found.append(int(name))
+    return found
 
 
-class Pane:
-    """A tmux server of its own with one pane, and a temporary folder that
-    holds the server's socket and whatever the test puts there. Used as a
-    context manager, or closed with close()."""
+def end_session(session):
+    """SIGKILL every process of 'session', again until none is left (one may
+    start another meanwhile)."""
+    for _ in range(5):
+        members = session_members(session)
+        if not members:
+            return
+        for pid in members:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 
-    def __init__(self, timeout=SCREEN_TIMEOUT):
-        """Make the folder; the pane starts with start()."""
-        self.folder = tempfile.mkdtemp(prefix="sq-stack-tmux-")
-        LEFTOVERS.add("folder", self.folder)
+
+# ============================ The terminal ==================================
+
+
+class Terminal:
+    """A pseudo-terminal of the test's own with 'command' (a list of words)
+    started on it; see the module's description. Used as a context manager,
+    or closed with close()."""
+
+    def __init__(self, command, env=None, cwd=None, stty=None, ignore=(), setsid=False,
+                 timeout=RUN_TIMEOUT):
+        """Start 'command' with CLEAN_ENVIRONMENT and 'env', in 'cwd' or the
+        test's own folder; 'stty' (a list of words) gives the terminal
+        settings of its own first, as another program may have left them.
+        It starts with every signal at its usual action but those in
+        'ignore', which are ignored; with 'setsid', in a new session
+        (setsid --wait). Every wait fails after 'timeout' seconds."""
         self.timeout = timeout
-        self.socket = self.path("tmux.socket")
-        self.session = None
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
-        self.env["LANG"] = "C.UTF-8"
+        self.screen = Screen()
+        self.output = b""
+        self.ended = False  # the pty has reached its end of file
+        words = ["setsid", "--wait", *command] if setsid else list(command)
+
+        def prepare():
+            # In the child, on the pty, just before the command starts: every
+            # signal at its usual action but those in 'ignore' (Python
+            # ignores SIGPIPE and SIGXFSZ, which would be passed on).
+            signal.pthread_sigmask(signal.SIG_SETMASK, [])
+            for sig in signal.valid_signals() - {signal.SIGKILL, signal.SIGSTOP}:
+                if signal.getsignal(sig) == signal.SIG_IGN:
+                    signal.signal(sig, signal.SIG_DFL)
+            for sig in ignore:
+                signal.signal(sig, signal.SIG_IGN)
+            if stty:
+                subprocess.run(["stty", *stty], check=True, timeout=self.timeout)
+
+        self.spawn = pexpect.spawn(words[0], words[1:], env={**CLEAN_ENVIRONMENT, **(env or {})},
+                                   cwd=cwd, dimensions=(HEIGHT, WIDTH), preexec_fn=prepare)
+        self.spawn.delaybeforesend = None
+        self.start_settings = self.settings()
+        self.sessions = [self.spawn.pid]
+        self.pid = self.spawn.pid
+        if setsid:
+            self.pid = self.only_child(self.spawn.pid)
+            self.sessions.append(self.pid)
 
     def __enter__(self):
         return self
@@ -87,51 +186,72 @@ class Pane:
     def __exit__(self, *exception):
         self.close()
 
-    def start(self, command, env=None, folder=None):
-        """Start the server and the pane, which runs 'command' (a list of
-        words) with only CLEAN_ENVIRONMENT and 'env', in 'folder' or else
-        in the test's own working folder, for the test file's time limit
-        at most."""
-        variables = [f"{k}={v}" for k, v in {**CLEAN_ENVIRONMENT, **(env or {})}.items()]
-        LEFTOVERS.add("tmux", self.socket)
-        self.tmux("new-session", "-d", "-x", str(WIDTH), "-y", str(HEIGHT),
-                  "-c", folder or os.getcwd(),
-                  shlex.join(["env", "-i", *variables,
-                              "timeout", "-k", "5", str(time_limit()), *command]))
-        # The pane's first process leads the pane's terminal session.
-        self.session = int(self.tmux("display", "-p", "#{pane_pid}").strip())
-        LEFTOVERS.add("session", self.session)
+    def only_child(self, parent):
+        """The process that 'parent' has started, once it is there."""
+        path = f"/proc/{parent}/task/{parent}/children"
 
-    def tmux(self, *args):
-        """Run one tmux command on this test's own server; return its output."""
-        return subprocess.run(["tmux", "-u", "-S", self.socket, "-f", "/dev/null", *args],
-                              env=self.env, capture_output=True, check=True,
-                              timeout=COMMAND_TIMEOUT, text=True).stdout
+        def children():
+            try:
+                with open(path) as f:
+                    return f.read().split()
+            except FileNotFoundError:
+                return []
 
-    def close(self):
-        """End every process of the pane's session, stop the server, and
-        remove the folder and the socket in it."""
-        if self.session is not None:
-            LEFTOVERS.end("session", self.session)
-        LEFTOVERS.end("tmux", self.socket)
-        LEFTOVERS.end("folder", self.folder)
+        self.wait_for(f"the child of process {parent}", children)
+        return int(children()[0])
+
+    def wait_for(self, what, condition):
+        """wait_for with the terminal's time-out, taking in its output
+        meanwhile; the failure shows the end of the screen."""
+        def after_reading():
+            self.pump()
+            return condition()
+        wait_for(what, after_reading, self.timeout,
+                 lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
+
+    # ---------------------------------------------------------------- output
+
+    def pump(self, timeout=0.02):
+        """Take in what reaches the terminal within 'timeout' seconds."""
+        if self.ended or self.spawn.closed:
+            time.sleep(timeout)
+            return
+        try:
+            data = self.spawn.read_nonblocking(65536, timeout)
+        except pexpect.TIMEOUT:
+            return
+        except pexpect.EOF:
+            self.ended = True
+            return
+        self.output += data
+        self.screen.feed(data)
 
     def lines(self):
-        """Every line of the pane, its history included, without the blank
-        lines below the last one written."""
-        lines = [line.rstrip() for line in self.tmux("capture-pane", "-p", "-S", "-").split("\n")]
-        while lines and not lines[-1]:
-            lines.pop()
-        return lines
+        """The screen's lines as shown now (see Screen.lines)."""
+        self.pump(0)
+        return self.screen.lines()
+
+    def forget(self):
+        """Count what follows alone: the screen keeps only its last line."""
+        self.pump(0)
+        self.screen.forget()
 
     def wait_until(self, what, condition):
-        """Poll the screen until condition(lines) holds; fail on time-out."""
-        wait_for(f"{what} showing", lambda: condition(self.lines()), self.timeout,
-                 lambda: f"; the screen ends: {self.lines()[-5:]!r}")
+        """Take in output until condition(lines) holds; fail on time-out, or
+        once the output has ended without it."""
+        deadline = time.monotonic() + self.timeout
+        while not condition(self.screen.lines()):
+            if self.ended or time.monotonic() > deadline:
+                why = "the output ended" if self.ended else f"not within {self.timeout} s"
+                raise AssertionError(f"{what} showing: {why}; the screen ends: "
+                                     f"{self.screen.lines()[-5:]!r}")
+            self.pump()
 
     def wait_for_prompt(self, prompt, count):
-        """Wait until 'prompt' has shown 'count' times, answers included, and
-        the last time ends the screen, waiting for its answer."""
+        """Wait until 'prompt' (without blanks at its ends) has shown 'count'
+        times since the screen was last forgotten, answers included, and the
+        last time ends the screen, waiting for its answer."""
+        prompt = prompt.strip()
         self.wait_until(f"prompt {count} {prompt!r}", lambda lines: bool(lines)
                         and lines[-1].endswith(prompt)
                         and sum(prompt in line for line in lines) == count)
@@ -143,196 +263,146 @@ class Pane:
             self.wait_for_prompt(prompt, count)
             self.type_line(answer)
 
-    def type(self, *keys):
-        """Send keys to the pane, as tmux send-keys names them."""
-        self.tmux("send-keys", *keys)
+    # ---------------------------------------------------------------- input
+
+    def type(self, text):
+        """Send 'text' (keys, or a whole paste) to the terminal at once."""
+        self.spawn.send(text.encode() if isinstance(text, str) else text)
 
     def type_line(self, text):
-        """Type 'text' as it is, then Enter."""
-        self.type("-l", text)
-        self.type("Enter")
+        """Type 'text', then Enter."""
+        self.type(text + ENTER)
 
-    def paste(self, text):
-        """Paste 'text' into the pane in one piece, as a terminal pastes:
-        its line breaks arrive as Enter."""
-        self.tmux("set-buffer", "--", text)
-        self.tmux("paste-buffer", "-d")
+    # ---------------------------------------------------------------- state
 
-    def stty(self):
-        """`stty -a` of the pane's terminal, read from outside the pane."""
-        tty = self.tmux("display", "-p", "#{pane_tty}").strip()
-        return subprocess.run(["stty", "-a", "-F", tty], capture_output=True, check=True,
-                              timeout=COMMAND_TIMEOUT, text=True).stdout
+    def settings(self):
+        """The terminal's settings now, as termios.tcgetattr gives them."""
+        assert not self.spawn.closed, "the terminal has been hung up"
+        return termios.tcgetattr(self.spawn.child_fd)
 
-    def path(self, name):
-        """The path of the file 'name' in the pane's folder."""
-        return os.path.join(self.folder, name)
+    def signal(self, sig):
+        """Send signal 'sig' to the program."""
+        os.kill(self.pid, sig)
 
-    def result(self, name):
-        """The content of the file 'name' in the pane's folder, or None if
-        it is not there yet."""
-        if not os.path.exists(self.path(name)):
-            return None
-        with open(self.path(name)) as f:
-            return f.read()
-
-
-class ProgramPane(Pane):
-    """A pane that runs 'program' from a wrapper shell script, which records
-    `stty -a` before and after and the exit status, then stays open."""
-
-    def __init__(self, program, env=None, timeout=SCREEN_TIMEOUT, stty=None):
-        """Start the pane; 'env' adds variables to the program's clean
-        environment; 'stty' (a list of words) gives the terminal settings of
-        its own first, as another program may have left them."""
-        super().__init__(timeout)
-        wrapper = self.path("wrapper.sh")
-        with open(wrapper, "w") as f:
-            if stty:
-                f.write(f"{shlex.join(['stty', *stty])}\n")
-            f.write(f"stty -a > {shlex.quote(self.path('before'))}\n"
-                    f"{shlex.join(program.command)}\n"
-                    "status=$?\n"
-                    f"stty -a > {shlex.quote(self.path('after'))}\n"
-                    f"echo $status > {shlex.quote(self.path('status'))}\n"
-                    "exec sleep 600\n")
-        self.start(["sh", wrapper], env)
+    def running(self):
+        """Whether the program is there and has not ended."""
+        if self.pid == self.spawn.pid:
+            return self.spawn.isalive()
+        return process_state(self.pid) not in (None, "Z")
 
     def wait_for_exit(self):
-        """Wait for the wrapper to record the exit status; return it."""
-        wait_for("the program's end", lambda: self.result("status") is not None, self.timeout)
-        return int(self.result("status"))
+        """Wait until the started process has ended and its output has all
+        arrived; return its exit status, or -N for a death by signal N."""
+        self.wait_for("the end of the program", lambda: not self.spawn.isalive())
+        deadline = time.monotonic() + 1.0
+        while not self.ended and not self.spawn.closed and time.monotonic() < deadline:
+            self.pump()
+        if self.spawn.signalstatus is not None:
+            return -self.spawn.signalstatus
+        return self.spawn.exitstatus
 
-    def quit_at_the_pause(self, key, pause_shown=lambda lines: lines[-1:] == [texts.PAUSE]):
+    def quit_at_the_pause(self, key, pause_shown):
         """Answer 0 at the menu and wait until pause_shown(lines) holds; fail
-        unless the pause is still waiting a while later, and 'key' then ends
-        the run with status 0."""
+        unless the pause is still waiting a while later, and 'key' then
+        ends the run with status 0."""
         self.type_line("0")
         self.wait_until("the pause", pause_shown)
         time.sleep(PAUSE_HOLDS)
-        assert self.result("status") is None, "the pause waits for a key"
+        assert self.running(), "the pause waits for a key"
         self.type(key)
         status = self.wait_for_exit()
         assert status == 0, f"exit status {status}"
 
+    # ---------------------------------------------------------------- the end
 
-class Shell(Pane):
-    """A pane running an interactive dash in the pane's folder, from which
-    the program is started as a job. dash puts back no terminal settings of
-    its own, so what the program leaves is what the next command gets."""
+    def hang_up(self):
+        """Close the master side of the pty, as a terminal window that is
+        closed: the kernel hangs the terminal up. Its settings can no
+        longer be read."""
+        if not self.spawn.closed:
+            self.spawn.ptyproc.fileobj.close()
+            self.spawn.ptyproc.closed = self.spawn.closed = True
 
-    def __init__(self):
+    def close(self):
+        """Hang up, end every process left in the terminal's sessions, and
+        wait for the started one."""
+        self.hang_up()
+        for session in self.sessions:
+            end_session(session)
+        self.spawn.wait()
+
+
+# ============================ A shell on it =================================
+
+SHELL_PROMPT = "$ "
+
+
+class Shell(Terminal):
+    """An interactive dash on the terminal, working in 'folder', from which
+    the program is started as a job (run). dash puts back no terminal
+    settings of its own, so what a job leaves is what the next command
+    gets. 'pid' is the last job's process."""
+
+    def __init__(self, folder, timeout=RUN_TIMEOUT):
         """Start the shell and wait for its prompt."""
-        super().__init__()
+        super().__init__(["dash", "-i"], env={"PS1": SHELL_PROMPT}, cwd=folder, timeout=timeout)
+        self.folder = folder
         self.pid = None
-        self.start(["dash", "-i"], env={"PS1": SHELL_PROMPT}, folder=self.folder)
         self.wait_until("the shell's prompt", lambda lines: lines[-1:] == [SHELL_PROMPT.strip()])
 
-    def run_program(self, program):
-        """Start 'program' as the shell's job, without core files (SIGQUIT
-        would write one); wait for its menu. The shell works in the pane's
-        folder, so a relative path to the program is made absolute."""
-        first, *rest = program.command
+    def path(self, name):
+        """The path of the file 'name' in the shell's folder."""
+        return os.path.join(self.folder, name)
+
+    def run(self, command, line="{job}", menu=texts.CHOICE_PROMPT):
+        """Forget the screen, then start 'command' (a list of words) as a job
+        without core files (SIGQUIT would write one): the shell line 'line'
+        runs it where it says {job}. Wait until its process is there and,
+        unless 'menu' is None, until that prompt has shown."""
+        first, *rest = command
         if os.sep in first:
             first = os.path.abspath(first)
+        with open(self.path("job.sh"), "w") as f:
+            f.write(f"ulimit -c 0\necho $$ > pid.new\nmv pid.new pid\n"
+                    f"exec {shlex.join([first, *rest])}\n")
         if os.path.exists(self.path("pid")):
-            os.remove(self.path("pid"))  # an earlier run's
-        with open(self.path("program.sh"), "w") as f:
-            f.write(f"ulimit -c 0\necho $$ > pid\nexec {shlex.join([first, *rest])}\n")
-        self.type_line("sh program.sh")
-        wait_for("the program's process number", lambda: self.result("pid"))
-        self.pid = int(self.result("pid"))
-        self.wait_for_prompt(CHOICE_PROMPT, 1)
-
-    def fresh_screen(self):
-        """Clear the screen and its history, so that the next run is counted
-        from the top (for a shell that runs the program more than once)."""
-        self.type_line("printf '\\033[H\\033[2J'")
-        self.wait_until("the cleared screen", lambda lines: lines[-1:] == [SHELL_PROMPT.strip()]
-                        and "2J" in "".join(lines[-2:-1]))
-        self.tmux("clear-history")
-        self.wait_until("the cleared history",
-                        lambda lines: lines == [SHELL_PROMPT.strip()])
-
-    def recover(self):
-        """After a run that went wrong: kill the program if it still runs (or
-        is stopped), and give the terminal sane settings back if it was
-        left in raw mode, as a user would, so that the shell serves the next
-        run."""
-        if self.pid is not None and self.running():
-            os.kill(self.pid, signal.SIGKILL)
-            self.wait_for_end()
-        if is_raw(self.stty()):
-            self.type_line("stty sane")
-            wait_for("sane settings", lambda: not is_raw(self.stty()))
+            os.remove(self.path("pid"))  # an earlier job's
+        self.forget()
+        self.type_line(line.format(job="sh job.sh"))
+        self.wait_for("the job's process number", lambda: os.path.exists(self.path("pid")))
+        with open(self.path("pid")) as f:
+            self.pid = int(f.read())
+        if menu is not None:
+            self.wait_for_prompt(menu, 1)
 
     def quit_to_the_pause(self):
         """Answer 0 and wait until the pause has the terminal in raw mode."""
         self.type_line("0")
         self.wait_until("the pause", lambda lines: lines[-1:] == [texts.PAUSE])
-        wait_for("raw mode at the pause", lambda: is_raw(self.stty()))
-
-    def running(self):
-        """Whether the program is there and has not ended."""
-        return process_state(self.pid) not in (None, "Z")
+        self.wait_for("raw mode at the pause", lambda: is_raw(self.settings()))
 
     def wait_for_end(self):
-        """Wait until the program has ended, however it ended."""
-        wait_for("the end of the program", lambda: not self.running())
+        """Wait until the job has ended, however it ended."""
+        self.wait_for("the end of the program", lambda: not self.running())
 
     def status(self):
-        """The shell's $? as it shows it on a line of its own."""
+        """The shell's $? as it prints it on a line of its own."""
         def statuses():
-            lines = (line.removeprefix(SHELL_PROMPT) for line in self.lines())
+            lines = (line.removeprefix(SHELL_PROMPT) for line in self.screen.lines())
             return [line for line in lines if line.startswith("status ")]
         shown = len(statuses())
         self.type_line('echo "status $?"')
-        wait_for("the shell's answer", lambda: len(statuses()) > shown)
+        self.wait_until("the shell's answer", lambda lines: len(statuses()) > shown)
         return int(statuses()[-1].split()[1])
 
-
-# ============================ Fixtures for tests at a shell ==================
-# A test file that imports these gets them as pytest fixtures.
-
-def need_a_shell():
-    """Skip without tmux or dash (fail in CI)."""
-    skip_unless("tmux")
-    skip_unless("dash")
-
-
-@pytest.fixture
-def shell():
-    """A pane with an interactive dash of the test's own, gone at its end."""
-    need_a_shell()
-    with Shell() as shell:
-        yield shell
-
-
-@pytest.fixture(scope="module")
-def module_shell():
-    """One pane with an interactive dash for a whole table of runs, which
-    would otherwise spend most of their time starting tmux."""
-    need_a_shell()
-    with Shell() as shell:
-        yield shell
-
-
-@pytest.fixture
-def shared_shell(module_shell):
-    """The module's shell with a clear screen; what a failed case leaves (the
-    program running, the terminal raw) is mended after it."""
-    module_shell.fresh_screen()
-    yield module_shell
-    module_shell.recover()
-
-
-def at_the_pause(shell, first=None):
-    """Read `stty -a`, run the shell command 'first' if given, start the
-    program under test and answer 0; return the settings read, from before
-    it all."""
-    before = shell.stty()
-    if first:
-        shell.type_line(first)
-    shell.run_program(under_test())
-    shell.quit_to_the_pause()
-    return before
+    def recover(self):
+        """After a run that went wrong: kill the job if it still runs (or is
+        stopped), and give the terminal sane settings back if it was left
+        without echo, as a user would, so that the shell serves the next
+        run."""
+        if self.pid is not None and self.running():
+            os.kill(self.pid, signal.SIGKILL)
+            self.wait_for_end()
+        if is_raw(self.settings()):
+            self.type_line("stty sane")
+            self.wait_for("sane settings", lambda: not is_raw(self.settings()))
