@@ -1,5 +1,6 @@
 // fake_platform.cpp -- the platform functions of the console, over strings.
-// The error stream is the real one, so that a test can capture it.
+// The error stream is recorded, and written to the real one too, so that a
+// test that ends the process can match it there.
 
 #include "fake_platform.h"
 
@@ -16,7 +17,7 @@ FakePlatform fake_platform;
 void ResetFakePlatform(const std::string &input, size_t block) {
     fake_platform.write_error = 0;
     ConsoleFlush();
-    fake_platform = FakePlatform{input, block, "", "", "", 0, 0, 0, 0, false, 0};
+    fake_platform = FakePlatform{input, block, "", "", "", "", 0, 0, 0, 0, false, 0, 0};
     ConsoleInit();
 }
 
@@ -55,6 +56,7 @@ bool PlatformWrite(const char *buf, size_t size) {
 }
 
 void PlatformWriteError(const char *text, size_t size) {
+    fake_platform.errors.append(text, size);
     while (size > 0) {
         ssize_t n = write(STDERR_FILENO, text, size);
         if (n <= 0) return;
@@ -67,7 +69,9 @@ bool PlatformAtConsole(void) {
     return fake_platform.at_console;
 }
 
-void PlatformWaitForKey(void) {
+bool PlatformWaitForKey(void) {
     fake_platform.key_waits++;
     fake_platform.output_at_wait = fake_platform.output;
+    errno = fake_platform.key_error;
+    return fake_platform.key_error == 0;
 }

@@ -1,7 +1,8 @@
 // fake_platform.h -- the unit tests' platform, the only one in their link:
 // standard input is a scripted string handed out in blocks of a chosen
 // size, as a pipe or a terminal would, standard output is a string, a read
-// or a write can be made to fail, and the console's key is a counter.
+// or a write can be made to fail, and the console's key is a counter whose
+// read can be made to fail too.
 
 #ifndef SQ_TESTS_FAKE_PLATFORM_H
 #define SQ_TESTS_FAKE_PLATFORM_H
@@ -16,12 +17,14 @@ struct FakePlatform {
     std::string output;          // everything written so far
     std::string output_at_read;  // 'output' as it stood at the latest read
     std::string output_at_wait;  // 'output' as it stood when the key was awaited
+    std::string errors;          // everything written to the error stream
     int reads;                   // calls of PlatformRead
     int writes;                  // calls of PlatformWrite
     int read_error;              // errno for the read after 'input' is used up, or 0
     int write_error;             // errno for every write from now on, or 0
     bool at_console;             // what PlatformAtConsole answers
     int key_waits;               // calls of PlatformWaitForKey
+    int key_error;               // errno for the read of the key, or 0
 };
 
 extern FakePlatform fake_platform;

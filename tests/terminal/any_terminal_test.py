@@ -1,0 +1,310 @@
+"""The pause on the terminal it was given, with no shell in between: the test
+opens a pseudo-terminal of its own and starts the program with the
+terminal's far end as standard input, standard output and the error stream
+being pipes of the test's.
+
+In a session of its own (as under `setsid`, `su -c`, or `sq_stack <
+/dev/pts/N` from another terminal) that terminal is not the program's
+controlling terminal: no job control applies there, so the terminal is the
+program's own, and the pause takes raw mode and gives it back, whatever
+signal comes, as it does in the foreground of its controlling terminal.
+Some cases make the terminal the controlling one of the program's session,
+with the program in its foreground.
+
+The terminal's settings are read from the test's own descriptor of it; what
+the program is doing, from its process state. A hang-up is the test closing
+its end of the terminal."""
+
+import fcntl
+import os
+import signal
+import subprocess
+import termios
+import time
+
+import pytest
+
+from sq_stack_testing.program import RUN_TIMEOUT, check_output, under_test
+from sq_stack_testing.steps import end_at_value_step, quit_step, session
+from sq_stack_testing.texts import PAUSE
+
+# How long a pause that waits must go on waiting before the test says so.
+PAUSE_HOLDS = 0.3  # seconds
+
+READ_ERROR = "sq_stack: read error: "
+
+
+def linux_only():
+    if under_test().platform != "linux":
+        pytest.skip("a POSIX terminal")
+
+
+@pytest.fixture
+def terminal():
+    """A pseudo-terminal: (the test's end, the program's end). Both are
+    closed after the test, unless the test has closed one itself."""
+    linux_only()
+    master, slave = os.openpty()
+    ends = {"master": master, "slave": slave}
+    yield ends
+    for fd in ends.values():
+        if fd is not None:
+            os.close(fd)
+
+
+def hang_up(terminal):
+    """Close the test's end of the terminal: the program's end hangs up."""
+    os.close(terminal["master"])
+    terminal["master"] = None
+
+
+def settings(terminal):
+    """The terminal's settings now, as termios.tcgetattr gives them."""
+    return termios.tcgetattr(terminal["slave"])
+
+
+def is_raw(terminal_settings):
+    """True for the pause's raw mode: no line editing, echo or signal keys."""
+    return not terminal_settings[3] & (termios.ICANON | termios.ECHO | termios.ISIG)
+
+
+def process_state(pid):
+    """The one-letter state of process 'pid' ("S" sleeping, "T" stopped...),
+    or "" once it has ended and been waited for."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return ""
+
+
+def wait_for(what, condition, timeout=RUN_TIMEOUT):
+    """Wait until condition() is true; fail naming 'what' if it is not
+    within 'timeout' seconds."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not within {timeout} s")
+        time.sleep(0.01)
+
+
+def start(terminal, typed=b"0\n", own_session=True, controlling=False, ignored=(),
+          nonblocking=False):
+    """Start the program on the terminal, with 'typed' already typed there.
+    'own_session': in a session of its own, without a controlling terminal,
+    else in a process group of its own in the test's session; 'controlling':
+    in a session of its own whose controlling terminal this one is, with the
+    program in its foreground; 'ignored': signals it starts with ignored;
+    'nonblocking': the terminal in non-blocking mode."""
+    os.write(terminal["master"], typed)
+    if nonblocking:
+        os.set_blocking(terminal["slave"], False)
+
+    def prepare():
+        if controlling:
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        for sig in ignored:
+            signal.signal(sig, signal.SIG_IGN)
+
+    return subprocess.Popen(under_test().command, stdin=terminal["slave"],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=own_session and not controlling,
+                            process_group=None if own_session or controlling else 0,
+                            preexec_fn=prepare)
+
+
+def at_the_pause(terminal, process):
+    """Wait until the program waits for its key: raw mode taken, and the
+    program asleep in its read."""
+    wait_for("raw mode at the pause", lambda: is_raw(settings(terminal)) or process.poll() is not None)
+    assert process.poll() is None, "the pause waits for its key"
+    wait_for("the program asleep at the pause", lambda: process_state(process.pid) == "S")
+
+
+def finish(process):
+    """Wait for the run to end; return its status, output and error stream.
+    A run that does not end in time is killed, and the test fails."""
+    try:
+        stdout, stderr = process.communicate(timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        pytest.fail(f"the program did not end within {RUN_TIMEOUT} s")
+    return process.returncode, stdout, stderr
+
+
+@pytest.fixture
+def run(terminal):
+    """start(terminal, ...) for the test; whatever it started is killed and
+    waited for after the test, should the test fail before the end."""
+    started = []
+
+    def run_on_terminal(**options):
+        process = start(terminal, **options)
+        started.append(process)
+        return process
+
+    yield run_on_terminal
+    for process in started:
+        if process.poll() is None:
+            process.kill()
+        process.communicate()
+
+
+# ---------------------------------------------------------------- the key
+
+
+# Each case: where the program runs, relative to the terminal, and the
+# signals it starts with ignored.
+KEY_CASES = [
+    pytest.param({}, id="in a session of its own"),
+    pytest.param({"ignored": [signal.SIGTTOU]}, id="in a session of its own, SIGTTOU ignored"),
+    pytest.param({"own_session": False}, id="in the test's session"),
+    pytest.param({"controlling": True}, id="in the foreground of its controlling terminal"),
+    pytest.param({"controlling": True, "ignored": [signal.SIGTTOU]},
+                 id="in the foreground of its controlling terminal, SIGTTOU ignored"),
+]
+
+
+@pytest.mark.parametrize("where", KEY_CASES)
+def test_the_pause_waits_for_one_key_and_restores_the_terminal(terminal, run, where):
+    """Standard output is a pipe, not the terminal: the pause still waits,
+    since a person types at standard input."""
+    before = settings(terminal)
+    process = run(**where)
+    at_the_pause(terminal, process)
+    time.sleep(PAUSE_HOLDS)
+    assert process.poll() is None, "the pause waits for its key"
+    os.write(terminal["master"], b"x")
+    status, stdout, stderr = finish(process)
+    check_output(under_test(), session(quit_step()), stdout)
+    assert (0, b"") == (status, stderr), "exit status and the error stream"
+    assert before == settings(terminal), "the terminal's settings before and after"
+
+
+# Each case: what is typed, ending with Ctrl-D at the start of a line, and
+# what follows the first menu.
+END_OF_INPUT = [
+    pytest.param(b"\x04", quit_step(), id="at the menu"),
+    pytest.param(b"1\n\x04", end_at_value_step(), id="at the value prompt"),
+]
+
+
+@pytest.mark.parametrize("typed, steps", END_OF_INPUT)
+def test_ctrl_d_at_a_terminal_in_line_mode_ends_the_input(terminal, run, typed, steps):
+    process = run(typed=typed)
+    at_the_pause(terminal, process)
+    os.write(terminal["master"], b"x")
+    status, stdout, stderr = finish(process)
+    check_output(under_test(), session(steps), stdout)
+    assert (0, b"") == (status, stderr), "exit status and the error stream"
+
+
+# ---------------------------------------------------------------- signals
+
+
+@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP],
+                         ids=lambda sig: sig.name)
+def test_a_signal_at_the_pause_restores_a_terminal_that_is_not_the_controlling_one(
+        terminal, run, sig):
+    before = settings(terminal)
+    process = run()
+    at_the_pause(terminal, process)
+    os.kill(process.pid, sig)
+    status, stdout, _ = finish(process)
+    assert -sig == status, f"ended by {sig.name}"
+    check_output(under_test(), session("\n" + PAUSE), stdout)
+    assert before == settings(terminal), "the terminal's settings before and after"
+
+
+# Each case: the terminal's mode; a pause on a terminal left non-blocking
+# waits in poll, which the stop interrupts.
+STOP_CASES = [
+    pytest.param(False, id="blocking"),
+    pytest.param(True, id="left non-blocking"),
+]
+
+
+@pytest.mark.parametrize("nonblocking", STOP_CASES)
+def test_a_stop_restores_the_terminal_and_the_pause_waits_again_once_continued(
+        terminal, run, nonblocking):
+    """The program in a process group of its own in the test's session, so
+    that SIGTSTP really stops it; the terminal is not its controlling one."""
+    before = settings(terminal)
+    process = run(own_session=False, nonblocking=nonblocking)
+    at_the_pause(terminal, process)
+    for _ in range(2):
+        os.kill(process.pid, signal.SIGTSTP)
+        wait_for("the program stopped", lambda: process_state(process.pid) == "T")
+        assert before == settings(terminal), "the settings from before while stopped"
+        os.kill(process.pid, signal.SIGCONT)
+        at_the_pause(terminal, process)
+        time.sleep(PAUSE_HOLDS)
+        assert process.poll() is None, "the pause waits for its key again"
+    os.write(terminal["master"], b"x")
+    status, stdout, stderr = finish(process)
+    check_output(under_test(), session(quit_step()), stdout)
+    assert (0, b"") == (status, stderr), "exit status and the error stream"
+    assert before == settings(terminal), "the terminal's settings before and after"
+
+
+# ---------------------------------------------------------------- hang-ups
+
+
+def test_a_read_at_the_pause_that_fails_is_reported(terminal, run):
+    """SIGHUP ignored, as under nohup: the terminal hangs up while the pause
+    waits in its read, which fails. The pause's line ends, then one line on
+    the error stream, and the status is 1."""
+    process = run(ignored=[signal.SIGHUP])
+    at_the_pause(terminal, process)
+    hang_up(terminal)
+    status, stdout, stderr = finish(process)
+    check_output(under_test(), session(quit_step()), stdout)
+    assert READ_ERROR.encode() + b"Input/output error\n" == stderr, "one line on the error stream"
+    assert 1 == status, "exit status"
+
+
+def test_a_hang_up_that_reads_nothing_at_the_pause_ends_it_as_the_end_of_input(terminal, run):
+    """The terminal hangs up while the program is stopped at the pause; once
+    continued, its read starts again on the hung-up terminal and reads
+    nothing: the end of input, not a failure."""
+    before = settings(terminal)
+    process = run()
+    at_the_pause(terminal, process)
+    os.kill(process.pid, signal.SIGSTOP)
+    wait_for("the program stopped", lambda: process_state(process.pid) == "T")
+    hang_up(terminal)
+    os.kill(process.pid, signal.SIGCONT)
+    status, stdout, stderr = finish(process)
+    check_output(under_test(), session(quit_step()), stdout)
+    assert (0, b"") == (status, stderr), "exit status and the error stream"
+
+
+# Each case: the terminal's mode at the menu, set by the test before the
+# start, and how the program waits there for the next answer.
+HANG_UP_AT_THE_MENU = [
+    pytest.param(None, id="line mode, in its read"),
+    pytest.param((0, 0), id="-icanon min 0 time 0, in poll"),
+]
+
+
+@pytest.mark.parametrize("min_time", HANG_UP_AT_THE_MENU)
+def test_a_hang_up_at_the_menu_ends_the_input_and_the_pause_does_not_wait(
+        terminal, run, min_time):
+    """The terminal hangs up while the program waits at the menu: the input
+    ends there; the pause finds no terminal to wait at."""
+    if min_time is not None:
+        mode = settings(terminal)
+        mode[3] &= ~termios.ICANON
+        mode[6][termios.VMIN], mode[6][termios.VTIME] = min_time
+        termios.tcsetattr(terminal["slave"], termios.TCSANOW, mode)
+    process = run(typed=b"")
+    wait_for("the program waiting at the menu", lambda: process_state(process.pid) == "S")
+    os.kill(process.pid, signal.SIGSTOP)
+    wait_for("the program stopped", lambda: process_state(process.pid) == "T")
+    hang_up(terminal)
+    os.kill(process.pid, signal.SIGCONT)
+    status, stdout, stderr = finish(process)
+    check_output(under_test(), session(quit_step()), stdout)
+    assert (0, b"") == (status, stderr), "exit status and the error stream"
