@@ -3,7 +3,8 @@ ends the run at once, with one line on the error stream and exit status 1,
 as `cat` does; a read of standard input that fails ends the input, and the
 run ends after the pause with status 1 and one line on the error stream. A
 descriptor left in non-blocking mode is no fault: a full pipe is waited
-out, and every byte arrives.
+out, and every byte arrives; a wait that the system refuses is a failed
+read or write. SIGXFSZ at its default ends the run, as it ends `cat`.
 
 The .exe under Wine meets the same faults through msvcrt, which names them
 in its own words: there the line's text after the colon is not compared."""
@@ -22,7 +23,9 @@ import pytest
 
 from sq_stack_testing import texts
 from sq_stack_testing.model import expected_output
+from sq_stack_testing.processes import process_state, wait_for
 from sq_stack_testing.program import check_output, under_test
+from sq_stack_testing.steps import end_at_value_step, session
 
 RUN_TIMEOUT = 20.0  # seconds; a run that should end takes well under one
 
@@ -67,6 +70,18 @@ def finish(process, timeout=RUN_TIMEOUT):
         process.communicate()
         pytest.fail(f"the program did not end within {timeout} s")
     return process.returncode, stderr
+
+
+def finish_with_output(process, timeout=RUN_TIMEOUT):
+    """finish() for a program whose standard output is a pipe of ours: its
+    status, its output and its error stream."""
+    try:
+        stdout, stderr = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        pytest.fail(f"the program did not end within {timeout} s")
+    return process.returncode, stdout, stderr
 
 
 def ignore(sig):
@@ -149,6 +164,94 @@ def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, on_wind
     assert 1 == status, "exit status"
     if path is not None:
         assert 8192 == os.path.getsize(path), "the file holds what fitted"
+
+
+def test_a_file_at_its_size_limit_with_sigxfsz_at_its_default_ends_the_run_by_it(tmp_path):
+    """As it ends `cat`: SIGXFSZ's default action, with nothing on the error
+    stream; the file holds what fitted."""
+    linux_only()
+    path = tmp_path / "out"
+    producer = endless_input()
+    try:
+        with open(path, "wb") as out:
+            process = start(producer.stdout, out, preexec_fn=lambda: resource.setrlimit(
+                resource.RLIMIT_FSIZE, (8192, 8192)))
+        status, stderr = finish(process)
+    finally:
+        producer.kill()
+        producer.wait()
+    assert (-signal.SIGXFSZ, b"") == (status, stderr), "ended by SIGXFSZ, the error stream unused"
+    assert 8192 == os.path.getsize(path), "the file holds what fitted"
+
+
+def wait_until_asleep(process):
+    """Wait until 'process' waits in poll (or a read): asleep."""
+    wait_for("the program asleep", lambda: process_state(process.pid) == "S")
+
+
+def refuse_every_wait(process):
+    """Lower the limit of open descriptors of 'process' to 0: from its next
+    call on, poll refuses to wait (EINVAL), as for any descriptor beyond it."""
+    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, 0))
+
+
+def test_a_wait_for_input_that_poll_refuses_is_a_failed_read():
+    """Standard input is an empty pipe left non-blocking, so the program
+    waits for its answers in poll. Once poll refuses to wait, the next read
+    that would wait has failed: the input ends there, as at its end."""
+    linux_only()
+    program = under_test()
+    read_end, write_end = os.pipe()
+    os.set_blocking(read_end, False)
+    try:
+        process = start(read_end, subprocess.PIPE)
+    finally:
+        os.close(read_end)
+    try:
+        wait_until_asleep(process)
+        refuse_every_wait(process)
+        os.write(write_end, b"1\n")
+        status, stdout, stderr = finish_with_output(process)
+    finally:
+        os.close(write_end)
+    check_output(program, session(end_at_value_step()), stdout)
+    check_error_line(stderr, "read error", errno.EINVAL)
+    assert 1 == status, "exit status"
+
+
+def test_a_wait_for_room_that_poll_refuses_is_a_failed_write():
+    """Standard output is a small pipe left non-blocking, full, so the
+    program waits in poll for room. Once poll refuses to wait, the next write
+    that would wait has failed: the run ends at once."""
+    linux_only()
+    program = under_test()
+    data = b"1 -2147483648\n" * 100 + b"4\n" * 200 + b"0\n"
+    expected = program.encode(expected_output(data))
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    os.set_blocking(write_end, False)
+    with tempfile.TemporaryFile() as stdin:
+        stdin.write(data)
+        stdin.seek(0)
+        try:
+            process = start(stdin, write_end)
+        finally:
+            os.close(write_end)
+    got = bytearray()
+    try:
+        wait_until_asleep(process)
+        refuse_every_wait(process)
+        while select.select([read_end], [], [], RUN_TIMEOUT)[0]:
+            chunk = os.read(read_end, 65536)
+            if not chunk:
+                break
+            got += chunk
+        status, stderr = finish(process)
+    finally:
+        os.close(read_end)
+    check_error_line(stderr, "write error", errno.EINVAL)
+    assert 1 == status, "exit status"
+    assert len(got) < len(expected) and expected.startswith(got), "what left came in order"
 
 
 # Each way standard input fails, in 'folder': what the program's standard

@@ -15,8 +15,10 @@ The terminal's settings are read from the test's own descriptor of it; what
 the program is doing, from its process state. A hang-up is the test closing
 its end of the terminal."""
 
+import errno
 import fcntl
 import os
+import resource
 import signal
 import subprocess
 import termios
@@ -24,6 +26,7 @@ import time
 
 import pytest
 
+from sq_stack_testing.processes import process_state, wait_for
 from sq_stack_testing.program import RUN_TIMEOUT, check_output, under_test
 from sq_stack_testing.steps import end_at_value_step, quit_step, session
 from sq_stack_testing.texts import PAUSE
@@ -66,26 +69,6 @@ def settings(terminal):
 def is_raw(terminal_settings):
     """True for the pause's raw mode: no line editing, echo or signal keys."""
     return not terminal_settings[3] & (termios.ICANON | termios.ECHO | termios.ISIG)
-
-
-def process_state(pid):
-    """The one-letter state of process 'pid' ("S" sleeping, "T" stopped...),
-    or "" once it has ended and been waited for."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
-        return ""
-
-
-def wait_for(what, condition, timeout=RUN_TIMEOUT):
-    """Wait until condition() is true; fail naming 'what' if it is not
-    within 'timeout' seconds."""
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what}: not within {timeout} s")
-        time.sleep(0.01)
 
 
 def start(terminal, typed=b"0\n", own_session=True, controlling=False, ignored=(),
@@ -269,7 +252,6 @@ def test_a_hang_up_that_reads_nothing_at_the_pause_ends_it_as_the_end_of_input(t
     """The terminal hangs up while the program is stopped at the pause; once
     continued, its read starts again on the hung-up terminal and reads
     nothing: the end of input, not a failure."""
-    before = settings(terminal)
     process = run()
     at_the_pause(terminal, process)
     os.kill(process.pid, signal.SIGSTOP)
@@ -308,3 +290,26 @@ def test_a_hang_up_at_the_menu_ends_the_input_and_the_pause_does_not_wait(
     status, stdout, stderr = finish(process)
     check_output(under_test(), session(quit_step()), stdout)
     assert (0, b"") == (status, stderr), "exit status and the error stream"
+
+
+def test_a_wait_that_poll_refuses_at_a_terminal_that_reads_nothing_yet_is_a_failed_read(
+        terminal, run):
+    """At -icanon min 0 time 0 a read returns at once with nothing, and the
+    program waits in poll for the answer. With its limit of open descriptors
+    lowered to 0 meanwhile, poll refuses the next wait: a failed read, which
+    ends the input; the pause still waits for its key, and the status is 1."""
+    mode = settings(terminal)
+    mode[3] &= ~termios.ICANON
+    mode[6][termios.VMIN], mode[6][termios.VTIME] = 0, 0
+    termios.tcsetattr(terminal["slave"], termios.TCSANOW, mode)
+    process = run(typed=b"")
+    wait_for("the program waiting at the menu", lambda: process_state(process.pid) == "S")
+    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, 0))
+    os.write(terminal["master"], b"1\n")
+    at_the_pause(terminal, process)
+    os.write(terminal["master"], b"x")
+    status, stdout, stderr = finish(process)
+    check_output(under_test(), session(end_at_value_step()), stdout)
+    assert (READ_ERROR + os.strerror(errno.EINVAL) + "\n").encode() == stderr, \
+        "one line on the error stream"
+    assert 1 == status, "exit status"

@@ -7,6 +7,7 @@
   model        a model of the program, for any input
   model_check  a run with its output capped, checked against the model
   terminal     a real terminal in tmux, and an interactive dash in it
+  processes    a running program's state, and a wait with a deadline
   settings     the settings ctest passes, and skips for a missing tool
   reaper       what a test run must not leave behind, ended even if it dies
   plugin       the pytest plugin: exit status for ctest, temporary folder,
