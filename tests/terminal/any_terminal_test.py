@@ -304,9 +304,12 @@ def test_a_wait_that_poll_refuses_at_a_terminal_that_reads_nothing_yet_is_a_fail
     termios.tcsetattr(terminal["slave"], termios.TCSANOW, mode)
     process = run(typed=b"")
     wait_for("the program waiting at the menu", lambda: process_state(process.pid) == "S")
-    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, 0))
+    limit = resource.prlimit(process.pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, limit[1]))
     os.write(terminal["master"], b"1\n")
     at_the_pause(terminal, process)
+    # Back, so that a coverage build can open its counters' files at the exit.
+    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, limit)
     os.write(terminal["master"], b"x")
     status, stdout, stderr = finish(process)
     check_output(under_test(), session(end_at_value_step()), stdout)
