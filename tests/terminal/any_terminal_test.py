@@ -13,17 +13,23 @@ with the program in its foreground.
 
 The terminal's settings are read from the test's own descriptor of it; what
 the program is doing, from its process state. A hang-up is the test closing
-its end of the terminal."""
+its end of the terminal.
+
+The last cases run the program as a job of an interactive dash on a
+pseudo-terminal that pexpect spawns: stopped and sent to the background,
+started there, and orphaned there."""
 
 import errno
 import fcntl
 import os
 import resource
+import shlex
 import signal
 import subprocess
 import termios
 import time
 
+import pexpect
 import pytest
 
 from sq_stack_testing.processes import process_state, wait_for
@@ -316,3 +322,135 @@ def test_a_wait_that_poll_refuses_at_a_terminal_that_reads_nothing_yet_is_a_fail
     assert (READ_ERROR + os.strerror(errno.EINVAL) + "\n").encode() == stderr, \
         "one line on the error stream"
     assert 1 == status, "exit status"
+
+
+# ---------------------------------------------------------------- job control
+#
+# The program as a job of an interactive dash on a pseudo-terminal that the
+# test spawns (pexpect), which is then the program's controlling terminal.
+# The job starts as job.sh: it records the program's process number, then
+# becomes the program, with its output and error stream in files.
+
+SHELL_PROMPT = "$ "
+
+
+@pytest.fixture
+def shell(tmp_path):
+    """An interactive dash at its first prompt, in 'tmp_path'; closed, with
+    whatever still runs on its terminal, after the test."""
+    linux_only()
+    first, *rest = under_test().command
+    (tmp_path / "job.sh").write_text(
+        f"echo $$ > pid\nexec {shlex.join([os.path.abspath(first), *rest])} > out 2> err\n")
+    child = pexpect.spawn("dash", ["-i"], cwd=str(tmp_path), timeout=RUN_TIMEOUT,
+                          env={"PATH": "/usr/bin:/bin", "PS1": SHELL_PROMPT, "TERM": "dumb",
+                               "HOME": str(tmp_path)})
+    child.expect_exact(SHELL_PROMPT)
+    yield child
+    pid = job_pid(tmp_path, wait=False)
+    child.close(force=True)
+    if pid is not None and process_state(pid) not in ("", "Z"):
+        os.kill(pid, signal.SIGKILL)
+
+
+def job_pid(folder, wait=True):
+    """The process number job.sh recorded in 'folder' (waiting for it)."""
+    path = folder / "pid"
+    if wait:
+        wait_for("the job's process number", lambda: path.exists() and path.read_text())
+    return int(path.read_text()) if path.exists() and path.read_text() else None
+
+
+def shell_settings(shell):
+    """The settings of the shell's terminal now."""
+    return termios.tcgetattr(shell.child_fd)
+
+
+def last_status(shell):
+    """The exit status of the shell's last command or job, as $? shows it."""
+    shell.sendline('echo "status $?"')
+    shell.expect(r"status (\d+)")
+    status = int(shell.match.group(1))
+    shell.expect_exact(SHELL_PROMPT)
+    return status
+
+
+def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell, tmp_path):
+    """A stop at the pause, then bg: the job in the background leaves the
+    shell's settings alone, and its read there stops it again (SIGTTIN)
+    without touching them; fg brings the pause and its raw mode back."""
+    before = shell_settings(shell)
+    shell.sendline("sh job.sh")
+    pid = job_pid(tmp_path)
+    shell.send("0\r")
+    wait_for("raw mode at the pause", lambda: is_raw(shell_settings(shell)))
+    os.kill(pid, signal.SIGTSTP)
+    shell.expect_exact(SHELL_PROMPT)
+    assert before == shell_settings(shell), "the settings from before while stopped"
+    shell.sendline("bg")
+    shell.expect_exact(SHELL_PROMPT)
+    wait_for("stopped again by its read in the background", lambda: process_state(pid) == "T")
+    assert before == shell_settings(shell), "the shell's settings, the job in the background"
+    shell.sendline("fg")
+    wait_for("raw mode after fg", lambda: is_raw(shell_settings(shell)))
+    shell.send("x")
+    shell.expect_exact(SHELL_PROMPT)
+    assert 0 == last_status(shell), "exit status"
+    assert before == shell_settings(shell), "the settings before and after"
+    check_output(under_test(), session(quit_step()), (tmp_path / "out").read_bytes())
+
+
+def test_a_pause_that_starts_in_the_background_waits_for_fg(shell, tmp_path):
+    """A job started in the background with SIGTTIN ignored: its read at the
+    menu fails, so its input ends there; its pause is stopped by SIGTTOU
+    when it sets the terminal, without touching it, and takes raw mode once
+    brought to the foreground, where its interrupted setting is made again."""
+    before = shell_settings(shell)
+    shell.sendline("(trap '' TTIN; exec sh job.sh) &")
+    shell.expect_exact(SHELL_PROMPT)
+    pid = job_pid(tmp_path)
+    wait_for("stopped by SIGTTOU at the pause", lambda: process_state(pid) == "T")
+    assert before == shell_settings(shell), "the shell's settings, the job in the background"
+    shell.sendline("fg")
+    wait_for("raw mode after fg", lambda: is_raw(shell_settings(shell)))
+    shell.send("x")
+    shell.expect_exact(SHELL_PROMPT)
+    assert 1 == last_status(shell), "exit status: the read at the menu failed"
+    assert before == shell_settings(shell), "the settings before and after"
+    check_output(under_test(), session(quit_step()), (tmp_path / "out").read_bytes())
+    assert (READ_ERROR + "Input/output error\n").encode() == (tmp_path / "err").read_bytes()
+
+
+def test_a_pause_in_an_orphaned_background_job_leaves_the_terminal_alone(shell, tmp_path):
+    """A background job whose parent has gone, so that no shell of its
+    session can bring it back: its reads fail, and the terminal refuses its
+    settings; it neither waits nor changes them."""
+    before = shell_settings(shell)
+    shell.sendline("dash -c 'set -m; (sh job.sh; echo $? > status) &'")
+    shell.expect_exact(SHELL_PROMPT)
+    status = tmp_path / "status"
+    wait_for("the job's end", lambda: status.exists() and status.read_text())
+    assert "1\n" == status.read_text(), "exit status: the read at the menu failed"
+    assert before == shell_settings(shell), "the shell's settings"
+    check_output(under_test(), session(quit_step()), (tmp_path / "out").read_bytes())
+    assert (READ_ERROR + "Input/output error\n").encode() == (tmp_path / "err").read_bytes()
+
+
+def test_a_pause_sent_to_the_background_leaves_what_is_typed_to_the_shell(shell, tmp_path):
+    """SIGTTIN and SIGTTOU ignored: a stop at the pause, then bg. The job's
+    read in the background fails, so no key came, and what is typed for the
+    shell's own `read` meanwhile must reach it whole."""
+    shell.sendline("trap '' TTIN TTOU")
+    shell.expect_exact(SHELL_PROMPT)
+    shell.sendline("sh job.sh")
+    pid = job_pid(tmp_path)
+    shell.send("0\r")
+    wait_for("raw mode at the pause", lambda: is_raw(shell_settings(shell)))
+    os.kill(pid, signal.SIGTSTP)
+    shell.expect_exact(SHELL_PROMPT)
+    # Typed before the job goes on, read by the shell a second after.
+    shell.send("bg; sleep 1; read x; echo \"x=[$x]\"\rhello world\r")
+    shell.expect(r"x=\[([^$\]]*)\]")  # not the command's own echo
+    assert "hello world" == shell.match.group(1).decode(), "the line typed for the shell"
+    wait_for("the job's end", lambda: process_state(pid) in ("", "Z"))
+    assert (READ_ERROR + "Input/output error\n").encode() == (tmp_path / "err").read_bytes()
