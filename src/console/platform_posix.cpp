@@ -164,8 +164,9 @@ static bool EnableRawMode(void) {
     return true;
 }
 
-/* Put the terminal's own settings back, unless the program has been sent
- * to the background meanwhile: its stop gave them back already. */
+/* Put the terminal's own settings back while the program has the terminal
+ * (HasTerminal): a job sent to the background meanwhile gave them back at
+ * its stop, and a terminal that has hung up has none. */
 static void DisableRawMode(void) {
     raw_mode_on = 0;
     if (HasTerminal()) SetTerminal(&saved_termios);
