@@ -106,7 +106,8 @@ def start(terminal, typed=b"0\n", own_session=True, controlling=False, ignored=(
 def at_the_pause(terminal, process):
     """Wait until the program waits for its key: raw mode taken, and the
     program asleep in its read."""
-    wait_for("raw mode at the pause", lambda: is_raw(settings(terminal)) or process.poll() is not None)
+    wait_for("raw mode at the pause",
+             lambda: is_raw(settings(terminal)) or process.poll() is not None)
     assert process.poll() is None, "the pause waits for its key"
     wait_for("the program asleep at the pause", lambda: process_state(process.pid) == "S")
 
@@ -366,6 +367,14 @@ def shell_settings(shell):
     return termios.tcgetattr(shell.child_fd)
 
 
+def wait_for_raw_mode(shell, pid, when):
+    """Wait until the job 'pid' has the shell's terminal in raw mode, 'when'
+    (at the pause, after fg); fail at once should the job end instead."""
+    wait_for(f"raw mode {when}",
+             lambda: is_raw(shell_settings(shell)) or process_state(pid) in ("", "Z"))
+    assert is_raw(shell_settings(shell)), f"the pause waits for its key {when}"
+
+
 def last_status(shell):
     """The exit status of the shell's last command or job, as $? shows it."""
     shell.sendline('echo "status $?"')
@@ -375,24 +384,33 @@ def last_status(shell):
     return status
 
 
+def without_echo(terminal_settings):
+    """'terminal_settings' as `stty -echo` leaves them."""
+    changed = list(terminal_settings)
+    changed[3] &= ~termios.ECHO
+    return changed
+
+
 def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell, tmp_path):
     """A stop at the pause, then bg: the job in the background leaves the
-    shell's settings alone, and its read there stops it again (SIGTTIN)
-    without touching them; fg brings the pause and its raw mode back."""
+    shell's settings alone, also those the shell set after the stop, and its
+    read there stops it again (SIGTTIN) without touching them; fg brings the
+    pause and its raw mode back."""
     before = shell_settings(shell)
     shell.sendline("sh job.sh")
     pid = job_pid(tmp_path)
     shell.send("0\r")
-    wait_for("raw mode at the pause", lambda: is_raw(shell_settings(shell)))
+    wait_for_raw_mode(shell, pid, "at the pause")
     os.kill(pid, signal.SIGTSTP)
     shell.expect_exact(SHELL_PROMPT)
     assert before == shell_settings(shell), "the settings from before while stopped"
-    shell.sendline("bg")
+    shell.sendline("stty -echo; bg")
     shell.expect_exact(SHELL_PROMPT)
     wait_for("stopped again by its read in the background", lambda: process_state(pid) == "T")
-    assert before == shell_settings(shell), "the shell's settings, the job in the background"
+    assert without_echo(before) == shell_settings(shell), \
+        "the shell's settings, the job in the background"
     shell.sendline("fg")
-    wait_for("raw mode after fg", lambda: is_raw(shell_settings(shell)))
+    wait_for_raw_mode(shell, pid, "after fg")
     shell.send("x")
     shell.expect_exact(SHELL_PROMPT)
     assert 0 == last_status(shell), "exit status"
@@ -412,7 +430,7 @@ def test_a_pause_that_starts_in_the_background_waits_for_fg(shell, tmp_path):
     wait_for("stopped by SIGTTOU at the pause", lambda: process_state(pid) == "T")
     assert before == shell_settings(shell), "the shell's settings, the job in the background"
     shell.sendline("fg")
-    wait_for("raw mode after fg", lambda: is_raw(shell_settings(shell)))
+    wait_for_raw_mode(shell, pid, "after fg")
     shell.send("x")
     shell.expect_exact(SHELL_PROMPT)
     assert 1 == last_status(shell), "exit status: the read at the menu failed"
@@ -440,17 +458,38 @@ def test_a_pause_sent_to_the_background_leaves_what_is_typed_to_the_shell(shell,
     """SIGTTIN and SIGTTOU ignored: a stop at the pause, then bg. The job's
     read in the background fails, so no key came, and what is typed for the
     shell's own `read` meanwhile must reach it whole."""
+    before = shell_settings(shell)
     shell.sendline("trap '' TTIN TTOU")
     shell.expect_exact(SHELL_PROMPT)
     shell.sendline("sh job.sh")
     pid = job_pid(tmp_path)
     shell.send("0\r")
-    wait_for("raw mode at the pause", lambda: is_raw(shell_settings(shell)))
+    wait_for_raw_mode(shell, pid, "at the pause")
     os.kill(pid, signal.SIGTSTP)
     shell.expect_exact(SHELL_PROMPT)
-    # Typed before the job goes on, read by the shell a second after.
-    shell.send("bg; sleep 1; read x; echo \"x=[$x]\"\rhello world\r")
-    shell.expect(r"x=\[([^$\]]*)\]")  # not the command's own echo
+    # The shell's own settings for what comes next, which the job must leave
+    # alone; the line is typed before the job goes on, and read by the
+    # shell a second after.
+    shell.send("stty -echo; bg; sleep 1; read x; echo \"x=[$x]\"\rhello world\r")
+    shell.expect(r"x=\[([^$\]]*)\]")
     assert "hello world" == shell.match.group(1).decode(), "the line typed for the shell"
     wait_for("the job's end", lambda: process_state(pid) in ("", "Z"))
+    assert without_echo(before) == shell_settings(shell), "the settings the shell set"
     assert (READ_ERROR + "Input/output error\n").encode() == (tmp_path / "err").read_bytes()
+
+
+def test_a_job_in_the_background_leaves_the_line_being_typed_alone(shell, tmp_path):
+    """SIGTTIN and SIGTTOU ignored, a job started in the background while
+    the shell's `read` takes a line: the job's reads fail, so its pause has
+    no terminal to wait at, and must not switch it to raw mode under the
+    line being typed, whose BackSpace then edits it."""
+    before = shell_settings(shell)
+    shell.sendline("(trap '' TTIN TTOU; sleep 1; exec sh job.sh) & read x")
+    shell.send("hellp")
+    pid = job_pid(tmp_path)
+    wait_for("the job's end", lambda: process_state(pid) in ("", "Z"))
+    assert before == shell_settings(shell), "the shell's settings"
+    shell.send("\x7fo world\r")
+    shell.sendline('echo "x=[$x]"')
+    shell.expect(r"x=\[([^$\]]*)\]")  # not the command's own echo
+    assert "hello world" == shell.match.group(1).decode(), "the line typed for the shell"
