@@ -58,9 +58,11 @@ static bool ZeroMeansNothingYet(void) {
 
 /* A read of 0 bytes at a terminal that may mean "nothing yet" is followed by
  * a wait in poll, so that such a terminal behaves like any other; 0 bytes
- * once poll has said "readable" is the end (a hang-up). Every other read goes
- * first, without poll: a job in the background then learns at once that it
- * may not read the terminal, rather than waiting for keys it cannot have. */
+ * once poll has said "readable" is the end (a hang-up: on Linux the
+ * terminal then has no settings either, but a system that keeps them would
+ * go round poll and read for ever). Every other read goes first, without
+ * poll: a job in the background then learns at once that it may not read
+ * the terminal, rather than waiting for keys it cannot have. */
 long PlatformRead(char *buf, size_t size) {
     bool waited = false;
     for (;;) {
