@@ -336,7 +336,7 @@ SHELL_PROMPT = "$ "
 
 
 @pytest.fixture
-def shell(tmp_path):
+def dash(tmp_path):
     """An interactive dash at its first prompt, in 'tmp_path'; closed, with
     whatever still runs on its terminal, after the test."""
     linux_only()
@@ -362,25 +362,25 @@ def job_pid(folder, wait=True):
     return int(path.read_text()) if path.exists() and path.read_text() else None
 
 
-def shell_settings(shell):
+def shell_settings(dash):
     """The settings of the shell's terminal now."""
-    return termios.tcgetattr(shell.child_fd)
+    return termios.tcgetattr(dash.child_fd)
 
 
-def wait_for_raw_mode(shell, pid, when):
+def wait_for_raw_mode(dash, pid, when):
     """Wait until the job 'pid' has the shell's terminal in raw mode, 'when'
     (at the pause, after fg); fail at once should the job end instead."""
     wait_for(f"raw mode {when}",
-             lambda: is_raw(shell_settings(shell)) or process_state(pid) in ("", "Z"))
-    assert is_raw(shell_settings(shell)), f"the pause waits for its key {when}"
+             lambda: is_raw(shell_settings(dash)) or process_state(pid) in ("", "Z"))
+    assert is_raw(shell_settings(dash)), f"the pause waits for its key {when}"
 
 
-def last_status(shell):
+def last_status(dash):
     """The exit status of the shell's last command or job, as $? shows it."""
-    shell.sendline('echo "status $?"')
-    shell.expect(r"status (\d+)")
-    status = int(shell.match.group(1))
-    shell.expect_exact(SHELL_PROMPT)
+    dash.sendline('echo "status $?"')
+    dash.expect(r"status (\d+)")
+    status = int(dash.match.group(1))
+    dash.expect_exact(SHELL_PROMPT)
     return status
 
 
@@ -391,105 +391,105 @@ def without_echo(terminal_settings):
     return changed
 
 
-def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell, tmp_path):
+def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(dash, tmp_path):
     """A stop at the pause, then bg: the job in the background leaves the
     shell's settings alone, also those the shell set after the stop, and its
     read there stops it again (SIGTTIN) without touching them; fg brings the
     pause and its raw mode back."""
-    before = shell_settings(shell)
-    shell.sendline("sh job.sh")
+    before = shell_settings(dash)
+    dash.sendline("sh job.sh")
     pid = job_pid(tmp_path)
-    shell.send("0\r")
-    wait_for_raw_mode(shell, pid, "at the pause")
+    dash.send("0\r")
+    wait_for_raw_mode(dash, pid, "at the pause")
     os.kill(pid, signal.SIGTSTP)
-    shell.expect_exact(SHELL_PROMPT)
-    assert before == shell_settings(shell), "the settings from before while stopped"
-    shell.sendline("stty -echo; bg")
-    shell.expect_exact(SHELL_PROMPT)
+    dash.expect_exact(SHELL_PROMPT)
+    assert before == shell_settings(dash), "the settings from before while stopped"
+    dash.sendline("stty -echo; bg")
+    dash.expect_exact(SHELL_PROMPT)
     wait_for("stopped again by its read in the background", lambda: process_state(pid) == "T")
-    assert without_echo(before) == shell_settings(shell), \
+    assert without_echo(before) == shell_settings(dash), \
         "the shell's settings, the job in the background"
-    shell.sendline("fg")
-    wait_for_raw_mode(shell, pid, "after fg")
-    shell.send("x")
-    shell.expect_exact(SHELL_PROMPT)
-    assert 0 == last_status(shell), "exit status"
-    assert before == shell_settings(shell), "the settings before and after"
+    dash.sendline("fg")
+    wait_for_raw_mode(dash, pid, "after fg")
+    dash.send("x")
+    dash.expect_exact(SHELL_PROMPT)
+    assert 0 == last_status(dash), "exit status"
+    assert before == shell_settings(dash), "the settings before and after"
     check_output(under_test(), session(quit_step()), (tmp_path / "out").read_bytes())
 
 
-def test_a_pause_that_starts_in_the_background_waits_for_fg(shell, tmp_path):
+def test_a_pause_that_starts_in_the_background_waits_for_fg(dash, tmp_path):
     """A job started in the background with SIGTTIN ignored: its read at the
     menu fails, so its input ends there; its pause is stopped by SIGTTOU
     when it sets the terminal, without touching it, and takes raw mode once
     brought to the foreground, where its interrupted setting is made again."""
-    before = shell_settings(shell)
-    shell.sendline("(trap '' TTIN; exec sh job.sh) &")
-    shell.expect_exact(SHELL_PROMPT)
+    before = shell_settings(dash)
+    dash.sendline("(trap '' TTIN; exec sh job.sh) &")
+    dash.expect_exact(SHELL_PROMPT)
     pid = job_pid(tmp_path)
     wait_for("stopped by SIGTTOU at the pause", lambda: process_state(pid) == "T")
-    assert before == shell_settings(shell), "the shell's settings, the job in the background"
-    shell.sendline("fg")
-    wait_for_raw_mode(shell, pid, "after fg")
-    shell.send("x")
-    shell.expect_exact(SHELL_PROMPT)
-    assert 1 == last_status(shell), "exit status: the read at the menu failed"
-    assert before == shell_settings(shell), "the settings before and after"
+    assert before == shell_settings(dash), "the shell's settings, the job in the background"
+    dash.sendline("fg")
+    wait_for_raw_mode(dash, pid, "after fg")
+    dash.send("x")
+    dash.expect_exact(SHELL_PROMPT)
+    assert 1 == last_status(dash), "exit status: the read at the menu failed"
+    assert before == shell_settings(dash), "the settings before and after"
     check_output(under_test(), session(quit_step()), (tmp_path / "out").read_bytes())
     assert (READ_ERROR + "Input/output error\n").encode() == (tmp_path / "err").read_bytes()
 
 
-def test_a_pause_in_an_orphaned_background_job_leaves_the_terminal_alone(shell, tmp_path):
+def test_a_pause_in_an_orphaned_background_job_leaves_the_terminal_alone(dash, tmp_path):
     """A background job whose parent has gone, so that no shell of its
     session can bring it back: its reads fail, and the terminal refuses its
     settings; it neither waits nor changes them."""
-    before = shell_settings(shell)
-    shell.sendline("dash -c 'set -m; (sh job.sh; echo $? > status) &'")
-    shell.expect_exact(SHELL_PROMPT)
+    before = shell_settings(dash)
+    dash.sendline("dash -c 'set -m; (sh job.sh; echo $? > status) &'")
+    dash.expect_exact(SHELL_PROMPT)
     status = tmp_path / "status"
     wait_for("the job's end", lambda: status.exists() and status.read_text())
     assert "1\n" == status.read_text(), "exit status: the read at the menu failed"
-    assert before == shell_settings(shell), "the shell's settings"
+    assert before == shell_settings(dash), "the shell's settings"
     check_output(under_test(), session(quit_step()), (tmp_path / "out").read_bytes())
     assert (READ_ERROR + "Input/output error\n").encode() == (tmp_path / "err").read_bytes()
 
 
-def test_a_pause_sent_to_the_background_leaves_what_is_typed_to_the_shell(shell, tmp_path):
+def test_a_pause_sent_to_the_background_leaves_what_is_typed_to_the_shell(dash, tmp_path):
     """SIGTTIN and SIGTTOU ignored: a stop at the pause, then bg. The job's
     read in the background fails, so no key came, and what is typed for the
     shell's own `read` meanwhile must reach it whole."""
-    before = shell_settings(shell)
-    shell.sendline("trap '' TTIN TTOU")
-    shell.expect_exact(SHELL_PROMPT)
-    shell.sendline("sh job.sh")
+    before = shell_settings(dash)
+    dash.sendline("trap '' TTIN TTOU")
+    dash.expect_exact(SHELL_PROMPT)
+    dash.sendline("sh job.sh")
     pid = job_pid(tmp_path)
-    shell.send("0\r")
-    wait_for_raw_mode(shell, pid, "at the pause")
+    dash.send("0\r")
+    wait_for_raw_mode(dash, pid, "at the pause")
     os.kill(pid, signal.SIGTSTP)
-    shell.expect_exact(SHELL_PROMPT)
+    dash.expect_exact(SHELL_PROMPT)
     # The shell's own settings for what comes next, which the job must leave
     # alone; the line is typed before the job goes on, and read by the
     # shell a second after.
-    shell.send("stty -echo; bg; sleep 1; read x; echo \"x=[$x]\"\rhello world\r")
-    shell.expect(r"x=\[([^$\]]*)\]")
-    assert "hello world" == shell.match.group(1).decode(), "the line typed for the shell"
+    dash.send("stty -echo; bg; sleep 1; read x; echo \"x=[$x]\"\rhello world\r")
+    dash.expect(r"x=\[([^$\]]*)\]")
+    assert "hello world" == dash.match.group(1).decode(), "the line typed for the shell"
     wait_for("the job's end", lambda: process_state(pid) in ("", "Z"))
-    assert without_echo(before) == shell_settings(shell), "the settings the shell set"
+    assert without_echo(before) == shell_settings(dash), "the settings the shell set"
     assert (READ_ERROR + "Input/output error\n").encode() == (tmp_path / "err").read_bytes()
 
 
-def test_a_job_in_the_background_leaves_the_line_being_typed_alone(shell, tmp_path):
+def test_a_job_in_the_background_leaves_the_line_being_typed_alone(dash, tmp_path):
     """SIGTTIN and SIGTTOU ignored, a job started in the background while
     the shell's `read` takes a line: the job's reads fail, so its pause has
     no terminal to wait at, and must not switch it to raw mode under the
     line being typed, whose BackSpace then edits it."""
-    before = shell_settings(shell)
-    shell.sendline("(trap '' TTIN TTOU; sleep 1; exec sh job.sh) & read x")
-    shell.send("hellp")
+    before = shell_settings(dash)
+    dash.sendline("(trap '' TTIN TTOU; sleep 1; exec sh job.sh) & read x")
+    dash.send("hellp")
     pid = job_pid(tmp_path)
     wait_for("the job's end", lambda: process_state(pid) in ("", "Z"))
-    assert before == shell_settings(shell), "the shell's settings"
-    shell.send("\x7fo world\r")
-    shell.sendline('echo "x=[$x]"')
-    shell.expect(r"x=\[([^$\]]*)\]")  # not the command's own echo
-    assert "hello world" == shell.match.group(1).decode(), "the line typed for the shell"
+    assert before == shell_settings(dash), "the shell's settings"
+    dash.send("\x7fo world\r")
+    dash.sendline('echo "x=[$x]"')
+    dash.expect(r"x=\[([^$\]]*)\]")  # not the command's own echo
+    assert "hello world" == dash.match.group(1).decode(), "the line typed for the shell"
