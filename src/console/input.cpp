@@ -35,7 +35,7 @@ static inline int PeekOrReadByte(void) {
         input.len = 0;
         long n = PlatformRead(input.bytes, sizeof input.bytes);
         if (n <= 0) {
-            if (n < 0) input.error = errno != 0 ? errno : EIO;
+            if (n < 0) ConsoleReadFailed(errno);
             input.ended = true;
             return -1;
         }
@@ -107,6 +107,10 @@ ConsoleRead ConsoleReadInt(int &value) {
 
     value = negative ? (int)(-(int64_t)magnitude) : (int)magnitude;
     return ConsoleNumber;
+}
+
+void ConsoleReadFailed(int error) {
+    input.error = error;
 }
 
 int ConsoleExitStatus(void) {

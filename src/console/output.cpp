@@ -57,13 +57,14 @@ void ConsoleFlush(void) {
 /* ============================ The error stream ========================== */
 
 void ConsoleReportError(const char *what, int error) {
-    /* Built whole and written in one piece, so that it stays one line. */
+    /* Built whole and written in one piece, so that it stays one line. No
+     * system's text comes near the line's size; each part is bounded by the
+     * room left all the same. */
     char line[256];
     size_t len = 0;
     const char *parts[] = {"sq_stack: ", what, ": ", strerror(error)};
     for (const char *part : parts) {
-        size_t size = strlen(part);
-        if (size > sizeof line - 1 - len) size = sizeof line - 1 - len;
+        size_t size = strnlen(part, sizeof line - 1 - len);
         memcpy(line + len, part, size);
         len += size;
     }

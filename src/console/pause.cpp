@@ -3,6 +3,9 @@
 
 #include "console/pause.h"
 
+#include <errno.h>
+
+#include "console/input.h"
 #include "console/output.h"
 #include "console/platform.h"
 
@@ -10,7 +13,7 @@ void ConsolePause(void) {
     ConsoleWrite(ConsolePauseText, sizeof ConsolePauseText - 1);
     if (PlatformAtConsole()) {
         ConsoleFlush(); /* the text is on the screen before the wait */
-        PlatformWaitForKey();
+        if (!PlatformWaitForKey()) ConsoleReadFailed(errno);
     }
     /* Without a wait, the text and its line break leave in one write. */
     ConsoleWriteText("\n");

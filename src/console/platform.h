@@ -39,7 +39,9 @@ bool PlatformAtConsole(void);
 
 /* Wait for one key press at the console and discard whatever else is pending
  * there, so that none of it reaches the next program; leave the console's
- * settings as they were. Returns when the key has come or no key can come. */
-void PlatformWaitForKey(void);
+ * settings as they were. Returns true when the key has come or no key can
+ * come (the console has hung up, say); false when the read of the key
+ * failed, with errno saying why. */
+bool PlatformWaitForKey(void);
 
 #endif

@@ -38,23 +38,31 @@ static bool WaitUntilReady(int fd, short events) {
  * False for a real failure, with errno saying why. */
 static bool WaitToRetry(int fd, short events) {
     if (errno == EINTR) return true;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return WaitUntilReady(fd, events);
+    if (errno == EAGAIN) return WaitUntilReady(fd, events);
+#if EWOULDBLOCK != EAGAIN
+    /* The same, on a system that gives it a name of its own. */
+    if (errno == EWOULDBLOCK) return WaitUntilReady(fd, events);
+#endif
     return false;
 }
 
-/* True when a read of 0 bytes from the terminal means "nothing yet" rather
- * than the end of input: in non-canonical mode with VMIN 0, as a crashed
- * full-screen program may leave the terminal. */
+/* True when a read of 0 bytes from the terminal may mean "nothing yet"
+ * rather than the end of input: in non-canonical mode, where no key ends the
+ * input; with VMIN 0, as a crashed full-screen program may leave the
+ * terminal, a read returns at once with nothing. A terminal that has hung up
+ * has no settings to read. */
 static bool ZeroMeansNothingYet(void) {
     struct termios now;
-    return tcgetattr(STDIN_FILENO, &now) == 0 && !(now.c_lflag & ICANON) && now.c_cc[VMIN] == 0;
+    return tcgetattr(STDIN_FILENO, &now) == 0 && !(now.c_lflag & ICANON);
 }
 
-/* A read of 0 bytes at a terminal that means "nothing yet" is followed by a
- * wait in poll, so that such a terminal behaves like any other; 0 bytes once
- * poll has said "readable" is the end (a hang-up). Every other read goes
- * first, without poll: a job in the background then learns at once that it
- * may not read the terminal, rather than waiting for keys it cannot have. */
+/* A read of 0 bytes at a terminal that may mean "nothing yet" is followed by
+ * a wait in poll, so that such a terminal behaves like any other; 0 bytes
+ * once poll has said "readable" is the end (a hang-up: on Linux the
+ * terminal then has no settings either, but a system that keeps them would
+ * go round poll and read for ever). Every other read goes first, without
+ * poll: a job in the background then learns at once that it may not read
+ * the terminal, rather than waiting for keys it cannot have. */
 long PlatformRead(char *buf, size_t size) {
     bool waited = false;
     for (;;) {
@@ -121,11 +129,17 @@ static bool SetTerminal(const struct termios *settings) {
     }
 }
 
-/* True when the program's process group has the terminal. A job in the
- * background leaves the terminal's settings to the job in the foreground.
- * Safe in a signal handler. */
-static bool InForeground(void) {
-    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+/* True when the program may change the terminal's settings: its process
+ * group is in the foreground of the terminal, or the terminal is not the
+ * program's controlling terminal at all (tcgetpgrp then fails with ENOTTY),
+ * as under setsid or su -c, or when another terminal is its standard input:
+ * no job control applies there, and that terminal is the program's own. A
+ * job in the background leaves the settings to the job in the foreground,
+ * and a terminal that has hung up has none. Safe in a signal handler. */
+static bool HasTerminal(void) {
+    pid_t group = tcgetpgrp(STDIN_FILENO);
+    if (group == -1) return errno == ENOTTY;
+    return group == getpgrp();
 }
 
 /* Switch the terminal to reading single keys: no line editing, no echo, and
@@ -137,7 +151,7 @@ static bool EnableRawMode(void) {
      * until it is brought back, when raw mode is taken (OnStopSignal); with
      * SIGTTOU ignored it would change the settings under the job in the
      * foreground instead. */
-    if (!caught[SIGTTOU] && !InForeground()) return false;
+    if (!caught[SIGTTOU] && !HasTerminal()) return false;
     if (tcgetattr(STDIN_FILENO, &saved_termios) == -1) return false;
     raw_termios = saved_termios;
     raw_termios.c_lflag &= ~(tcflag_t)(ICANON | ECHO | ISIG | IEXTEN);
@@ -152,11 +166,38 @@ static bool EnableRawMode(void) {
     return true;
 }
 
-/* Put the terminal's own settings back. */
+/* Put the terminal's own settings back while the program has the terminal
+ * (HasTerminal): a job sent to the background meanwhile gave them back at
+ * its stop, and a terminal that has hung up has none. */
 static void DisableRawMode(void) {
     raw_mode_on = 0;
-    SetTerminal(&saved_termios);
+    if (HasTerminal()) SetTerminal(&saved_termios);
 }
+
+/* True while the pause has the terminal in raw mode and the program may
+ * change its settings (HasTerminal). Safe in a signal handler. */
+static bool RawModeIsOurs(void) {
+    /* Off only for a signal in the instant before raw mode is taken or
+     * after it is given back, which no test can aim at. */
+    if (!raw_mode_on) return false; /* GCOVR_EXCL_BR_LINE: a race */
+    return HasTerminal();
+}
+
+/* ============================ The coverage build ======================== */
+
+/* A signal's default action ends or stops the process without writing the
+ * counters of the coverage build (SQ_STACK_COVERAGE), which would then show
+ * the handlers as never run: that build writes them first, and counts
+ * afresh from there. The pause's handlers run while the program waits in a
+ * read, outside the C library, so gcov's own writing is safe there. Other
+ * builds have no counters and no code here. */
+#ifdef SQ_STACK_COVERAGE
+extern "C" void __gcov_dump(void);
+extern "C" void __gcov_reset(void);
+#define SAVE_COVERAGE() (__gcov_dump(), __gcov_reset())
+#else
+#define SAVE_COVERAGE() ((void)0)
+#endif
 
 /* ============================ Signals during the pause ================== */
 
@@ -195,13 +236,14 @@ static void TakeDefaultAction(int sig) {
     sigemptyset(&only);
     sigaddset(&only, sig);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    SAVE_COVERAGE();
     raise(sig);
 }
 
 /* Put the terminal's own settings back for a signal's default action, when
  * the pause has it in raw mode and the program has it at all. */
 static void RestoreBeforeSignal(void) {
-    if (raw_mode_on && InForeground()) SetTerminal(&saved_termios);
+    if (RawModeIsOurs()) SetTerminal(&saved_termios);
 }
 
 /* A signal that ends the process: restore the terminal first. */
@@ -220,14 +262,15 @@ static void OnStopSignal(int sig) {
     RestoreBeforeSignal();
     TakeDefaultAction(sig);
     Catch(sig, OnStopSignal);
-    if (raw_mode_on && InForeground()) SetTerminal(&raw_termios);
+    if (RawModeIsOurs()) SetTerminal(&raw_termios);
     errno = saved_errno;
 }
 
 /* Route 'sig' through 'handler' for the time of the pause, unless it was
- * ignored when the program started (as under nohup): that stays so. */
+ * ignored when the program started (as under nohup): that stays so. Asking
+ * for a signal's handling fails only for a number that is no signal. */
 static void CatchUnlessIgnored(int sig, void (*handler)(int)) {
-    if (sigaction(sig, nullptr, &saved_actions[sig]) == -1) return;
+    sigaction(sig, nullptr, &saved_actions[sig]);
     if (saved_actions[sig].sa_handler == SIG_IGN) return;
     Catch(sig, handler);
     caught[sig] = true;
@@ -252,26 +295,35 @@ static void ReleaseSignals(void) {
 /* ============================ The wait for a key ======================== */
 
 /* Read one key press. A key that sends several bytes (an arrow key, say)
- * arrives in one piece and is read whole. Returns false when no key could be
- * read (the terminal hung up, or a job in the background may not read it). */
-static bool ReadKey(void) {
+ * arrives in one piece and is read whole. Returns 1 for a key; 0 when the
+ * terminal has hung up and there is nothing to read; -1 when the read
+ * failed, with errno saying why (the terminal hung up while the read waited,
+ * or a job in the background may not read it). */
+static int ReadKey(void) {
     char key[32];
     for (;;) {
         ssize_t n = read(STDIN_FILENO, key, sizeof key);
-        if (n > 0) return true;
-        if (n == 0 || !WaitToRetry(STDIN_FILENO, POLLIN)) return false;
+        if (n > 0) return 1;
+        if (n == 0) return 0;
+        if (!WaitToRetry(STDIN_FILENO, POLLIN)) return -1;
     }
 }
 
 /* Once the key has come, whatever else is pending (the rest of a paste) is
  * discarded, so that none of it reaches the shell; a read that brought no
  * key leaves the input alone, since what is there was typed for another
- * program. A key typed before the pause still counts. */
-void PlatformWaitForKey(void) {
+ * program. A key typed before the pause still counts. The errno of a failed
+ * read outlives the settings' restoring. */
+bool PlatformWaitForKey(void) {
+    int error = 0;
     CatchSignals();
     if (EnableRawMode()) {
-        if (ReadKey()) tcflush(STDIN_FILENO, TCIFLUSH);
+        int got = ReadKey();
+        if (got > 0) tcflush(STDIN_FILENO, TCIFLUSH);
+        if (got < 0) error = errno;
         DisableRawMode();
     }
     ReleaseSignals();
+    errno = error;
+    return error == 0;
 }

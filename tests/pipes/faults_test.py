@@ -3,7 +3,8 @@ ends the run at once, with one line on the error stream and exit status 1,
 as `cat` does; a read of standard input that fails ends the input, and the
 run ends after the pause with status 1 and one line on the error stream. A
 descriptor left in non-blocking mode is no fault: a full pipe is waited
-out, and every byte arrives.
+out, and every byte arrives; a wait that the system refuses is a failed
+read or write. SIGXFSZ at its default ends the run, as it ends `cat`.
 
 The .exe under Wine meets the same faults through msvcrt, which names them
 in its own words: there the line's text after the colon is not compared."""
@@ -14,8 +15,11 @@ import fcntl
 import os
 import resource
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
+import time
 
 import pytest
 
@@ -23,6 +27,16 @@ from sq_stack_testing import texts
 from sq_stack_testing.model import expected_output
 from sq_stack_testing.program import (check_output, finish, read_with_deadline, running,
                                       under_test)
+from sq_stack_testing.processes import process_state, wait_for
+from sq_stack_testing.program import check_output, under_test
+from sq_stack_testing.steps import end_at_value_step, session
+
+RUN_TIMEOUT = 20.0  # seconds; a run that should end takes well under one
+
+
+def linux_only():
+    if under_test().platform != "linux":
+        pytest.skip("POSIX descriptors and signals")
 
 
 def check_error_line(stderr, what, code):
@@ -48,6 +62,18 @@ def start(stdin, stdout, preexec_fn=None):
     pipe of ours."""
     return running(under_test().command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                    preexec_fn=preexec_fn)
+
+
+def finish_with_output(process, timeout=RUN_TIMEOUT):
+    """finish() for a program whose standard output is a pipe of ours: its
+    status, its output and its error stream."""
+    try:
+        stdout, stderr = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        pytest.fail(f"the program did not end within {timeout} s")
+    return process.returncode, stdout, stderr
 
 
 def ignore(sig):
@@ -121,6 +147,166 @@ def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, tmp_pat
     assert 1 == result.returncode, "exit status"
     if path is not None:
         assert 8192 == os.path.getsize(path), "the file holds what fitted"
+
+
+def test_a_file_at_its_size_limit_with_sigxfsz_at_its_default_ends_the_run_by_it(tmp_path):
+    """As it ends `cat`: SIGXFSZ's default action, with nothing on the error
+    stream; the file holds what fitted."""
+    linux_only()
+    path = tmp_path / "out"
+    producer = endless_input()
+    try:
+        with open(path, "wb") as out:
+            process = start(producer.stdout, out, preexec_fn=lambda: resource.setrlimit(
+                resource.RLIMIT_FSIZE, (8192, 8192)))
+        status, stderr = finish(process)
+    finally:
+        producer.kill()
+        producer.wait()
+    assert (-signal.SIGXFSZ, b"") == (status, stderr), "ended by SIGXFSZ, the error stream unused"
+    assert 8192 == os.path.getsize(path), "the file holds what fitted"
+
+
+def wait_until_asleep(process):
+    """Wait until 'process' is asleep: waiting in poll, a read or a write."""
+    wait_for("the program asleep", lambda: process_state(process.pid) == "S")
+
+
+@contextlib.contextmanager
+def every_wait_refused(process):
+    """Lower the limit of open descriptors of 'process' to 0 for the time of
+    the block: its calls of poll then refuse to wait (EINVAL), as for any
+    descriptor beyond the limit. The block ends while the program waits in
+    its last write, to the error stream, and the limit is put back, so that
+    a coverage build can still open its counters' files at the exit."""
+    limit = resource.prlimit(process.pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, limit[1]))
+    yield
+    wait_until_asleep(process)
+    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, limit)
+
+
+def full_pipe():
+    """A small pipe that is full already, as (read end, write end, what it
+    holds): the first write to it waits until its reader takes the bytes."""
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    os.set_blocking(write_end, False)
+    held = b""
+    try:
+        while True:
+            held += b"." * os.write(write_end, b"." * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(write_end, True)
+    return read_end, write_end, held
+
+
+def read_until(fd, done, timeout=RUN_TIMEOUT):
+    """Read from 'fd' until done(bytes so far) or its end; return the bytes."""
+    got = b""
+    deadline = time.monotonic() + timeout
+    while not done(got):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise AssertionError(f"not within {timeout} s; so far {got[-200:]!r}")
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            break
+        got += chunk
+    return got
+
+
+def start_with_full_error_stream(stdin, stdout):
+    """Start the program with an error stream that is full already, so that
+    the line it writes there waits for the test. Returns the process, the
+    error stream's read end and the bytes it held before."""
+    error_read, error_write, held = full_pipe()
+    try:
+        process = subprocess.Popen(under_test().command, stdin=stdin, stdout=stdout,
+                                   stderr=error_write)
+    finally:
+        os.close(error_write)
+    return process, error_read, held
+
+
+def test_a_wait_for_input_that_poll_refuses_is_a_failed_read():
+    """Standard input is an empty pipe left non-blocking, so the program
+    waits for its answers in poll. Once poll refuses to wait, the next read
+    that would wait has failed: the input ends there, as at its end."""
+    linux_only()
+    program = under_test()
+    expected = program.encode(session(end_at_value_step()))
+    input_read, input_write = os.pipe()
+    output_read, output_write = os.pipe()
+    os.set_blocking(input_read, False)
+    try:
+        process, error_read, held = start_with_full_error_stream(input_read, output_write)
+    finally:
+        os.close(input_read)
+        os.close(output_write)
+    try:
+        wait_until_asleep(process)
+        with every_wait_refused(process):
+            os.write(input_write, b"1\n")
+            stdout = read_until(output_read, lambda got: len(got) >= len(expected))
+        stderr = read_until(error_read, lambda got: False)
+        status = process.wait(timeout=RUN_TIMEOUT)
+    finally:
+        for fd in (input_write, output_read, error_read):
+            os.close(fd)
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    assert expected == stdout, "the run as at the end of input at the value prompt"
+    assert stderr.startswith(held), "the error stream's bytes from before"
+    check_error_line(stderr[len(held):], "read error", errno.EINVAL)
+    assert 1 == status, "exit status"
+
+
+def test_a_wait_for_room_that_poll_refuses_is_a_failed_write():
+    """Standard output is a small pipe left non-blocking, full, so the
+    program waits in poll for room. Once poll refuses to wait, the next write
+    that would wait has failed: the run ends at once."""
+    linux_only()
+    program = under_test()
+    data = b"1 -2147483648\n" * 100 + b"4\n" * 200 + b"0\n"
+    expected = program.encode(expected_output(data))
+    output_read, output_write = os.pipe()
+    capacity = fcntl.fcntl(output_write, fcntl.F_SETPIPE_SZ, 4096)
+    os.set_blocking(output_write, False)
+    with tempfile.TemporaryFile() as stdin:
+        stdin.write(data)
+        stdin.seek(0)
+        try:
+            process, error_read, held = start_with_full_error_stream(stdin, output_write)
+        finally:
+            os.close(output_write)
+    try:
+        wait_until_asleep(process)
+        with every_wait_refused(process):
+            # Room for more: the program fills the pipe again, and waits.
+            stdout = os.read(output_read, 65536)
+            wait_for("the pipe full again", lambda: unread(output_read) == capacity)
+        stderr = read_until(error_read, lambda got: False)
+        stdout += read_until(output_read, lambda got: False)
+        status = process.wait(timeout=RUN_TIMEOUT)
+    finally:
+        os.close(output_read)
+        os.close(error_read)
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    assert stderr.startswith(held), "the error stream's bytes from before"
+    check_error_line(stderr[len(held):], "write error", errno.EINVAL)
+    assert 1 == status, "exit status"
+    assert len(stdout) < len(expected) and expected.startswith(stdout), \
+        "what left came in order"
+
+
+def unread(fd):
+    """How many bytes wait in the pipe 'fd' to be read."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
 
 
 # Each way standard input fails, in 'folder': what the program's standard

@@ -1,7 +1,8 @@
 """The program on pipes as a careless parent may hand them over: standard
 input left in non-blocking mode, with the answers arriving in pieces and the
-pipe empty whenever the program reads it, and standard output whose reader
-goes away before the program has written everything."""
+pipe empty whenever the program reads it, also kept open by a driver that
+waits for each prompt, and standard output whose reader goes away before
+the program has written everything."""
 
 import os
 import signal
@@ -13,7 +14,7 @@ import pytest
 from sq_stack_testing.program import (RUN_TIMEOUT, check_result, finish, read_with_deadline,
                                       running, under_test)
 from sq_stack_testing.steps import list_step, push_step, quit_step, session
-from sq_stack_testing.texts import MENU
+from sq_stack_testing.texts import INSERT, MENU, PAUSE, SUCCESS
 
 # Seconds between two pieces of input: long enough that the program has read
 # everything before and finds the pipe empty.
@@ -58,6 +59,53 @@ def run_in_pieces(program, pieces):
 @pytest.mark.parametrize("pieces, steps", PIECES)
 def test_answers_in_pieces_on_a_non_blocking_pipe(pieces, steps):
     check_result(under_test(), session(*steps), run_in_pieces(under_test(), pieces))
+
+
+def test_each_prompt_comes_before_its_answer_on_a_non_blocking_pipe_kept_open():
+    """A driver that waits for each prompt before it answers, on a pipe left
+    non-blocking that it keeps open to the end: each wait for an answer is
+    a wait for input, and each prompt is out before it."""
+    program = under_test()
+    read_end, write_end = os.pipe()
+    os.set_blocking(read_end, False)
+    try:
+        process = subprocess.Popen(program.command, stdin=read_end, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+    finally:
+        os.close(read_end)
+    try:
+        # Each answer, and what must come before the next one.
+        for answer, reply in [(b"", MENU), (b"1\n", "\n" + INSERT),
+                              (b"5\n", SUCCESS + "\n" + MENU), (b"0\n", "\n" + PAUSE + "\n")]:
+            os.write(write_end, answer)
+            expected = program.encode(reply)
+            assert expected == read_from(process.stdout, RUN_TIMEOUT, len(expected)), \
+                f"what comes after {answer!r}"
+        status = process.wait(timeout=RUN_TIMEOUT)
+    finally:
+        os.close(write_end)
+        stop(process)
+        process.stdout.close()
+        process.stderr.close()
+    assert 0 == status, "exit status: the run ends with the pipe still open"
+
+
+def read_from(pipe, timeout, size=None):
+    """Read 'size' bytes from 'pipe' (all of it, without 'size'), or fewer
+    if it ends first; fail when that has not come within 'timeout' seconds."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    with selectors.DefaultSelector() as selector:
+        selector.register(pipe, selectors.EVENT_READ)
+        while size is None or len(data) < size:
+            left = deadline - time.monotonic()
+            if left <= 0 or not selector.select(left):
+                raise AssertionError(f"not all of the output within {timeout} s: {data!r}")
+            chunk = os.read(pipe.fileno(), 65536 if size is None else size - len(data))
+            if not chunk:
+                break
+            data += chunk
+    return data
 
 
 @pytest.mark.linux

@@ -1,10 +1,12 @@
 """Whole sessions of the sq_stack program: scripted input, the whole output
 compared byte for byte, and exit status 0."""
 
+import subprocess
+
 import pytest
 
 from sq_stack_testing import texts
-from sq_stack_testing.program import check_run, under_test
+from sq_stack_testing.program import RUN_TIMEOUT, check_result, check_run, under_test
 from sq_stack_testing.steps import (bad_choice_step, bad_value_step, end_at_value_step, list_step,
                                     pop_step, push_step, quit_step, session, top_step)
 from sq_stack_testing.texts import EMPTY_VALUE, MENU_LINES
@@ -129,3 +131,44 @@ def test_a_full_stack_lists_from_top_to_bottom_and_empties():
              + [pop_step(v) for v in reversed(values)] + [pop_step(EMPTY_VALUE)]
              + [list_step([]), quit_step()])
     check_run(under_test(), stdin, session(*steps))
+
+
+# The program's output buffer, and the room the longest number needs in it:
+# a sign and ten digits.
+OUTPUT_BUFFER = 1 << 16
+LONGEST_NUMBER = 11
+
+
+def a_number_at_the_buffers_end(program):
+    """A session whose output, after the first menu, collects in the buffer
+    until some report's number comes where fewer bytes are left than the
+    longest number needs: (its input, the steps after the first menu). The
+    buffer holds the texts as the program stores them, with LF line
+    breaks; the first menu leaves at the first read, and the rest of the
+    input is read at once, from a file."""
+    def size(text):
+        return len(text.encode(program.charset))
+
+    value = -2147483648
+    lead = size("\n" + texts.TOP)  # before the number, in each look at the top
+    for words in range(40):
+        before = size(push_step()) + words * size(bad_choice_step())
+        for looks in range(OUTPUT_BUFFER // size(top_step(value)) + 1):
+            start = before + looks * size(top_step(value)) + lead
+            if OUTPUT_BUFFER - LONGEST_NUMBER < start <= OUTPUT_BUFFER:
+                stdin = f"1 {value}\n" + "x\n" * words + "3\n" * (looks + 2) + "0\n"
+                steps = ([push_step()] + [bad_choice_step()] * words
+                         + [top_step(value)] * (looks + 2) + [quit_step()])
+                return stdin, steps
+    raise AssertionError("no session puts a number at the buffer's end")
+
+
+def test_a_number_where_the_output_buffer_ends_arrives_whole(tmp_path):
+    program = under_test()
+    stdin, steps = a_number_at_the_buffers_end(program)
+    path = tmp_path / "input"
+    path.write_text(stdin)
+    with open(path, "rb") as stdin_file:
+        result = subprocess.run(program.command, stdin=stdin_file, capture_output=True,
+                                timeout=RUN_TIMEOUT, check=False)
+    check_result(program, session(*steps), result)

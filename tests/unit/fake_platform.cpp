@@ -15,7 +15,7 @@ FakePlatform fake_platform;
 void ResetFakePlatform(const std::string &input, size_t block) {
     fake_platform.write_error = 0;
     ConsoleFlush();
-    fake_platform = FakePlatform{input, block, "", "", "", 0, 0, 0, 0, false, 0, "", false};
+    fake_platform = FakePlatform{input, block, "", "", "", 0, 0, 0, 0, false, 0, "", false, 0};
     ConsoleInit();
 }
 
@@ -68,7 +68,9 @@ bool PlatformAtConsole(void) {
     return fake_platform.at_console;
 }
 
-void PlatformWaitForKey(void) {
+bool PlatformWaitForKey(void) {
     fake_platform.key_waits++;
     fake_platform.output_at_wait = fake_platform.output;
+    errno = fake_platform.key_error;
+    return fake_platform.key_error == 0;
 }

@@ -2,7 +2,7 @@
 // standard input is a scripted string handed out in blocks of a chosen
 // size, as a pipe or a terminal would, standard output is a string, a read
 // or a write can be made to fail, the error stream is recorded, and the
-// console's key is a counter.
+// console's key is a counter whose read can be made to fail too.
 
 #ifndef SQ_TESTS_FAKE_PLATFORM_H
 #define SQ_TESTS_FAKE_PLATFORM_H
@@ -17,6 +17,7 @@ struct FakePlatform {
     std::string output;          // everything written so far
     std::string output_at_read;  // 'output' as it stood at the latest read
     std::string output_at_wait;  // 'output' as it stood when the key was awaited
+    std::string errors;          // everything written to the error stream
     int reads;                   // calls of PlatformRead
     int writes;                  // calls of PlatformWrite
     int read_error;              // errno for the read after 'input' is used up, or 0
@@ -26,6 +27,7 @@ struct FakePlatform {
     std::string errors;          // everything written to the error stream
     bool errors_to_stderr;       // whether it goes to the real one too, for a
                                  // run that ends in a death test's process
+    int key_error;               // errno for the read of the key, or 0
 };
 
 extern FakePlatform fake_platform;

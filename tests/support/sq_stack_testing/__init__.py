@@ -10,6 +10,7 @@
   terminal     a pseudo-terminal of the test's own, the program or an
                interactive dash on it
   screen       what a person would read of the bytes a terminal gets
+  processes    a running program's state, and a wait with a deadline
   settings     the settings ctest passes, and skips for a missing tool
 
 pytest finds this package through tests/pytest.ini (pythonpath); ctest names
