@@ -17,7 +17,6 @@ struct FakePlatform {
     std::string output;          // everything written so far
     std::string output_at_read;  // 'output' as it stood at the latest read
     std::string output_at_wait;  // 'output' as it stood when the key was awaited
-    std::string errors;          // everything written to the error stream
     int reads;                   // calls of PlatformRead
     int writes;                  // calls of PlatformWrite
     int read_error;              // errno for the read after 'input' is used up, or 0
