@@ -19,24 +19,14 @@ import struct
 import subprocess
 import tempfile
 import termios
-import time
 
 import pytest
 
 from sq_stack_testing import texts
 from sq_stack_testing.model import expected_output
-from sq_stack_testing.program import (check_output, finish, read_with_deadline, running,
-                                      under_test)
-from sq_stack_testing.processes import process_state, wait_for
-from sq_stack_testing.program import check_output, under_test
+from sq_stack_testing.program import (check_output, finish, process_state, read_with_deadline,
+                                      running, under_test, wait_for)
 from sq_stack_testing.steps import end_at_value_step, session
-
-RUN_TIMEOUT = 20.0  # seconds; a run that should end takes well under one
-
-
-def linux_only():
-    if under_test().platform != "linux":
-        pytest.skip("POSIX descriptors and signals")
 
 
 def check_error_line(stderr, what, code):
@@ -64,22 +54,20 @@ def start(stdin, stdout, preexec_fn=None):
                    preexec_fn=preexec_fn)
 
 
-def finish_with_output(process, timeout=RUN_TIMEOUT):
-    """finish() for a program whose standard output is a pipe of ours: its
-    status, its output and its error stream."""
-    try:
-        stdout, stderr = process.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.communicate()
-        pytest.fail(f"the program did not end within {timeout} s")
-    return process.returncode, stdout, stderr
-
-
 def ignore(sig):
     """For preexec_fn: start the program with 'sig' ignored, as a shell's
     `trap '' SIG` leaves it."""
     return lambda: signal.signal(sig, signal.SIG_IGN)
+
+
+# The largest file the program may make, where a test limits it.
+FILE_SIZE_LIMIT = 8192
+
+
+def limit_file_size():
+    """For preexec_fn: start the program with FILE_SIZE_LIMIT as the limit of
+    the size of the files it writes, as `ulimit -f` sets it."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_SIZE_LIMIT, FILE_SIZE_LIMIT))
 
 
 # Each way standard output fails: a context that starts the program on the
@@ -101,13 +89,13 @@ def closed_output(producer, folder):
 
 @contextlib.contextmanager
 def size_limited_file(producer, folder):
-    """A file the program may not make larger than 8 KiB, with SIGXFSZ
-    ignored so that the write itself says so."""
+    """A file the program may not make larger than FILE_SIZE_LIMIT, with
+    SIGXFSZ ignored so that the write itself says so."""
     path = os.path.join(folder, "out")
 
     def limit():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+        ignore(signal.SIGXFSZ)()
+        limit_file_size()
 
     with open(path, "wb") as out, start(producer.stdout, out, preexec_fn=limit) as process:
         yield process, path
@@ -146,25 +134,20 @@ def test_a_failed_write_ends_the_run_at_once_with_status_1(output, code, tmp_pat
     check_error_line(result.stderr, "write error", code)
     assert 1 == result.returncode, "exit status"
     if path is not None:
-        assert 8192 == os.path.getsize(path), "the file holds what fitted"
+        assert FILE_SIZE_LIMIT == os.path.getsize(path), "the file holds what fitted"
 
 
+@pytest.mark.linux
 def test_a_file_at_its_size_limit_with_sigxfsz_at_its_default_ends_the_run_by_it(tmp_path):
     """As it ends `cat`: SIGXFSZ's default action, with nothing on the error
     stream; the file holds what fitted."""
-    linux_only()
     path = tmp_path / "out"
-    producer = endless_input()
-    try:
-        with open(path, "wb") as out:
-            process = start(producer.stdout, out, preexec_fn=lambda: resource.setrlimit(
-                resource.RLIMIT_FSIZE, (8192, 8192)))
-        status, stderr = finish(process)
-    finally:
-        producer.kill()
-        producer.wait()
-    assert (-signal.SIGXFSZ, b"") == (status, stderr), "ended by SIGXFSZ, the error stream unused"
-    assert 8192 == os.path.getsize(path), "the file holds what fitted"
+    with endless_input() as producer, open(path, "wb") as out, \
+            start(producer.stdout, out, preexec_fn=limit_file_size) as process:
+        result = finish(process)
+    assert (-signal.SIGXFSZ, b"") == (result.returncode, result.stderr), \
+        "ended by SIGXFSZ, the error stream unused"
+    assert FILE_SIZE_LIMIT == os.path.getsize(path), "the file holds what fitted"
 
 
 def wait_until_asleep(process):
@@ -202,101 +185,75 @@ def full_pipe():
     return read_end, write_end, held
 
 
-def read_until(fd, done, timeout=RUN_TIMEOUT):
-    """Read from 'fd' until done(bytes so far) or its end; return the bytes."""
-    got = b""
-    deadline = time.monotonic() + timeout
-    while not done(got):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            raise AssertionError(f"not within {timeout} s; so far {got[-200:]!r}")
-        chunk = os.read(fd, 65536)
-        if not chunk:
-            break
-        got += chunk
-    return got
-
-
-def start_with_full_error_stream(stdin, stdout):
-    """Start the program with an error stream that is full already, so that
-    the line it writes there waits for the test. Returns the process, the
-    error stream's read end and the bytes it held before."""
+@contextlib.contextmanager
+def with_full_error_stream(stdin, stdout):
+    """Start the program (see running) with an error stream that is full
+    already, so that the line it writes there waits for the test. Gives the
+    process, the error stream's read end and the bytes it held before; the
+    read end is closed at the end. 'stdin' and 'stdout' given as descriptors
+    are the program's ends of pipes, closed here once it has them."""
     error_read, error_write, held = full_pipe()
-    try:
-        process = subprocess.Popen(under_test().command, stdin=stdin, stdout=stdout,
-                                   stderr=error_write)
-    finally:
-        os.close(error_write)
-    return process, error_read, held
+    ends = [fd for fd in (stdin, stdout, error_write) if isinstance(fd, int)]
+    with contextlib.ExitStack() as stack:
+        errors = stack.enter_context(os.fdopen(error_read, "rb", buffering=0))
+        try:
+            process = stack.enter_context(running(under_test().command, stdin=stdin,
+                                                  stdout=stdout, stderr=error_write))
+        finally:
+            for fd in ends:
+                os.close(fd)
+        yield process, errors, held
 
 
+@pytest.mark.linux
 def test_a_wait_for_input_that_poll_refuses_is_a_failed_read():
     """Standard input is an empty pipe left non-blocking, so the program
     waits for its answers in poll. Once poll refuses to wait, the next read
     that would wait has failed: the input ends there, as at its end."""
-    linux_only()
     program = under_test()
     expected = program.encode(session(end_at_value_step()))
     input_read, input_write = os.pipe()
     output_read, output_write = os.pipe()
     os.set_blocking(input_read, False)
-    try:
-        process, error_read, held = start_with_full_error_stream(input_read, output_write)
-    finally:
-        os.close(input_read)
-        os.close(output_write)
-    try:
-        wait_until_asleep(process)
-        with every_wait_refused(process):
-            os.write(input_write, b"1\n")
-            stdout = read_until(output_read, lambda got: len(got) >= len(expected))
-        stderr = read_until(error_read, lambda got: False)
-        status = process.wait(timeout=RUN_TIMEOUT)
-    finally:
-        for fd in (input_write, output_read, error_read):
-            os.close(fd)
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+    with os.fdopen(input_write, "wb", buffering=0) as answers, \
+            os.fdopen(output_read, "rb", buffering=0) as output:
+        with with_full_error_stream(input_read, output_write) as (process, errors, held):
+            wait_until_asleep(process)
+            with every_wait_refused(process):
+                answers.write(b"1\n")
+                stdout = read_with_deadline(output, len(expected))
+            stderr = read_with_deadline(errors)
+            stdout += read_with_deadline(output)
+            status = finish(process).returncode
     assert expected == stdout, "the run as at the end of input at the value prompt"
     assert stderr.startswith(held), "the error stream's bytes from before"
     check_error_line(stderr[len(held):], "read error", errno.EINVAL)
     assert 1 == status, "exit status"
 
 
+@pytest.mark.linux
 def test_a_wait_for_room_that_poll_refuses_is_a_failed_write():
     """Standard output is a small pipe left non-blocking, full, so the
     program waits in poll for room. Once poll refuses to wait, the next write
     that would wait has failed: the run ends at once."""
-    linux_only()
     program = under_test()
     data = b"1 -2147483648\n" * 100 + b"4\n" * 200 + b"0\n"
     expected = program.encode(expected_output(data))
     output_read, output_write = os.pipe()
     capacity = fcntl.fcntl(output_write, fcntl.F_SETPIPE_SZ, 4096)
     os.set_blocking(output_write, False)
-    with tempfile.TemporaryFile() as stdin:
+    with tempfile.TemporaryFile() as stdin, os.fdopen(output_read, "rb", buffering=0) as output:
         stdin.write(data)
         stdin.seek(0)
-        try:
-            process, error_read, held = start_with_full_error_stream(stdin, output_write)
-        finally:
-            os.close(output_write)
-    try:
-        wait_until_asleep(process)
-        with every_wait_refused(process):
-            # Room for more: the program fills the pipe again, and waits.
-            stdout = os.read(output_read, 65536)
-            wait_for("the pipe full again", lambda: unread(output_read) == capacity)
-        stderr = read_until(error_read, lambda got: False)
-        stdout += read_until(output_read, lambda got: False)
-        status = process.wait(timeout=RUN_TIMEOUT)
-    finally:
-        os.close(output_read)
-        os.close(error_read)
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+        with with_full_error_stream(stdin, output_write) as (process, errors, held):
+            wait_until_asleep(process)
+            with every_wait_refused(process):
+                # Room for more: the program fills the pipe again, and waits.
+                stdout = os.read(output_read, 65536)
+                wait_for("the pipe full again", lambda: unread(output_read) == capacity)
+            stderr = read_with_deadline(errors)
+            stdout += read_with_deadline(output)
+            status = finish(process).returncode
     assert stderr.startswith(held), "the error stream's bytes from before"
     check_error_line(stderr[len(held):], "write error", errno.EINVAL)
     assert 1 == status, "exit status"

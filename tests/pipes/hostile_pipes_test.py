@@ -68,44 +68,22 @@ def test_each_prompt_comes_before_its_answer_on_a_non_blocking_pipe_kept_open():
     program = under_test()
     read_end, write_end = os.pipe()
     os.set_blocking(read_end, False)
-    try:
-        process = subprocess.Popen(program.command, stdin=read_end, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-    finally:
-        os.close(read_end)
-    try:
-        # Each answer, and what must come before the next one.
-        for answer, reply in [(b"", MENU), (b"1\n", "\n" + INSERT),
-                              (b"5\n", SUCCESS + "\n" + MENU), (b"0\n", "\n" + PAUSE + "\n")]:
-            os.write(write_end, answer)
-            expected = program.encode(reply)
-            assert expected == read_from(process.stdout, RUN_TIMEOUT, len(expected)), \
-                f"what comes after {answer!r}"
-        status = process.wait(timeout=RUN_TIMEOUT)
-    finally:
-        os.close(write_end)
-        stop(process)
-        process.stdout.close()
-        process.stderr.close()
-    assert 0 == status, "exit status: the run ends with the pipe still open"
-
-
-def read_from(pipe, timeout, size=None):
-    """Read 'size' bytes from 'pipe' (all of it, without 'size'), or fewer
-    if it ends first; fail when that has not come within 'timeout' seconds."""
-    data = b""
-    deadline = time.monotonic() + timeout
-    with selectors.DefaultSelector() as selector:
-        selector.register(pipe, selectors.EVENT_READ)
-        while size is None or len(data) < size:
-            left = deadline - time.monotonic()
-            if left <= 0 or not selector.select(left):
-                raise AssertionError(f"not all of the output within {timeout} s: {data!r}")
-            chunk = os.read(pipe.fileno(), 65536 if size is None else size - len(data))
-            if not chunk:
-                break
-            data += chunk
-    return data
+    with os.fdopen(write_end, "wb", buffering=0) as pipe:
+        with running(program.command, stdin=read_end, stdout=subprocess.PIPE,
+                     stderr=subprocess.PIPE) as process:
+            os.close(read_end)
+            # Each answer, and what must come before the next one.
+            for answer, reply in [(b"", MENU), (b"1\n", "\n" + INSERT),
+                                  (b"5\n", SUCCESS + "\n" + MENU),
+                                  (b"0\n", "\n" + PAUSE + "\n")]:
+                pipe.write(answer)
+                expected = program.encode(reply)
+                assert expected == read_with_deadline(process.stdout, len(expected)), \
+                    f"what comes after {answer!r}"
+            # The pipe stays open: the run must end by itself.
+            result = finish(process)
+    assert (0, b"", b"") == (result.returncode, result.stdout, result.stderr), \
+        "exit status, nothing more on the output, the error stream unused"
 
 
 @pytest.mark.linux

@@ -1,12 +1,10 @@
 """Whole sessions of the sq_stack program: scripted input, the whole output
 compared byte for byte, and exit status 0."""
 
-import subprocess
-
 import pytest
 
 from sq_stack_testing import texts
-from sq_stack_testing.program import RUN_TIMEOUT, check_result, check_run, under_test
+from sq_stack_testing.program import check_result, check_run, run, under_test
 from sq_stack_testing.steps import (bad_choice_step, bad_value_step, end_at_value_step, list_step,
                                     pop_step, push_step, quit_step, session, top_step)
 from sq_stack_testing.texts import EMPTY_VALUE, MENU_LINES
@@ -169,6 +167,5 @@ def test_a_number_where_the_output_buffer_ends_arrives_whole(tmp_path):
     path = tmp_path / "input"
     path.write_text(stdin)
     with open(path, "rb") as stdin_file:
-        result = subprocess.run(program.command, stdin=stdin_file, capture_output=True,
-                                timeout=RUN_TIMEOUT, check=False)
+        result = run(program.command, stdin=stdin_file)
     check_result(program, session(*steps), result)

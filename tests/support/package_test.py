@@ -16,10 +16,10 @@ import time
 import pytest
 
 from sq_stack_testing.compare import describe_difference
-from sq_stack_testing.program import RUN_TIMEOUT, Program, check_output, finish, running
+from sq_stack_testing.program import (RUN_TIMEOUT, Program, check_output, finish, process_state,
+                                      running, wait_for)
 from sq_stack_testing.screen import Screen
 from sq_stack_testing.settings import SKIPPED
-from sq_stack_testing.terminal import process_state, wait_for
 from sq_stack_testing.texts import MENU, PAUSE
 
 TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")

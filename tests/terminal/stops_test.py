@@ -11,8 +11,8 @@ import time
 
 import pytest
 
-from sq_stack_testing.program import under_test
-from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, is_raw, process_state
+from sq_stack_testing.program import process_state, under_test
+from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, is_raw
 
 # The signals that stop the program, each followed by fg: the second and
 # third stop must behave as the first.

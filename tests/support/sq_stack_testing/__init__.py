@@ -2,7 +2,7 @@
 
   texts        every text the program writes
   program      the program under test, running a process with a deadline,
-               and the comparison of its output
+               its state, and the comparison of its output
   compare      how a failed comparison is shown
   steps        the output of each kind of step of a session
   model        a model of the program, for any input
@@ -10,7 +10,6 @@
   terminal     a pseudo-terminal of the test's own, the program or an
                interactive dash on it
   screen       what a person would read of the bytes a terminal gets
-  processes    a running program's state, and a wait with a deadline
   settings     the settings ctest passes, and skips for a missing tool
 
 pytest finds this package through tests/pytest.ini (pythonpath); ctest names

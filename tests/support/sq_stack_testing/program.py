@@ -1,5 +1,6 @@
-"""The program under test, how a test runs a process and ends it, and the
-one comparison of the program's output with the expected text. The Windows
+"""The program under test, how a test runs a process and ends it, a
+process's state and a wait for a condition with a deadline, and the one
+comparison of the program's output with the expected text. The Windows
 build is compared in its own form, with CRLF line breaks; its error stream,
 on Wine, also carries Wine's own messages."""
 
@@ -80,6 +81,26 @@ def read_with_deadline(pipe, size=None, pace=0.0):
             data += chunk
             time.sleep(pace)
     return data
+
+
+def wait_for(what, condition, timeout=RUN_TIMEOUT, seen=lambda: ""):
+    """Poll until condition() holds; on time-out fail, saying 'what' did not
+    happen and adding what seen() tells of the state at that time."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not within {timeout} s{seen()}")
+        time.sleep(0.02)
+
+
+def process_state(pid):
+    """The state of process 'pid' as /proc shows it (S sleeping, T stopped,
+    Z ended but not yet waited for...), or None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
 
 
 # ============================ The program under test =========================

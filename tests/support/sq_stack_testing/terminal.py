@@ -60,7 +60,7 @@ import time
 import pexpect
 
 from sq_stack_testing import texts
-from sq_stack_testing.program import RUN_TIMEOUT
+from sq_stack_testing.program import RUN_TIMEOUT, process_state, wait_for
 from sq_stack_testing.screen import Screen
 
 WIDTH, HEIGHT = 100, 40
@@ -85,26 +85,6 @@ def ctrl(letter):
 def is_raw(settings):
     """Whether termios 'settings' have no line editing and no echo."""
     return not settings[3] & (termios.ICANON | termios.ECHO)
-
-
-def wait_for(what, condition, timeout=RUN_TIMEOUT, seen=lambda: ""):
-    """Poll until condition() holds; on time-out fail, saying 'what' did not
-    happen and adding what seen() tells of the state at that time."""
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what}: not within {timeout} s{seen()}")
-        time.sleep(0.02)
-
-
-def process_state(pid):
-    """The state of process 'pid' as /proc shows it (S sleeping, T stopped,
-    Z ended but not yet waited for...), or None when it is gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):
-        return None
 
 
 def session_members(session):
