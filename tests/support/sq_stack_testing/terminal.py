@@ -10,9 +10,19 @@ Starting:
                                           its standard input but not its
                                           controlling terminal
     Terminal(command, env={...}, cwd=d)   a variable more, another folder
+    Terminal(command, output=d)           standard output and the error
+                                          stream to the files d/out and
+                                          d/err: the pty is standard input
+                                          alone
+    term.open_device()                    the pty's far end (/dev/pts/N) for
+                                          a program started elsewhere, as
+                                          `sq_stack < /dev/pts/N` from
+                                          another terminal
     shell = Shell(folder)                 an interactive dash on the pty
     shell.run(command, line="{job} &")    the command as the shell's job,
                                           started by that shell line
+    shell.command(line)                   a line for the shell itself, up to
+                                          its next prompt
 
 Reading:
     term.lines()                  the screen's lines, as they show
@@ -50,9 +60,11 @@ that ignores SIGHUP finds its reads and writes failing and ends. Only a
 process that neither uses the terminal nor minds SIGHUP would stay; no test
 starts one."""
 
+import fcntl
 import os
 import shlex
 import signal
+import struct
 import subprocess
 import termios
 import time
@@ -75,6 +87,9 @@ PAUSE_HOLDS = 1.0
 # Keys as a terminal sends them.
 ENTER = "\r"
 UP = "\x1b[A"
+
+# ioctl: the number N of a pty's far end, /dev/pts/N, asked of its master.
+TIOCGPTN = 0x80045430
 
 
 def ctrl(letter):
@@ -124,13 +139,15 @@ class Terminal:
     or closed with close()."""
 
     def __init__(self, command, env=None, cwd=None, stty=None, ignore=(), setsid=False,
-                 timeout=RUN_TIMEOUT):
+                 output=None, timeout=RUN_TIMEOUT):
         """Start 'command' with CLEAN_ENVIRONMENT and 'env', in 'cwd' or the
         test's own folder; 'stty' (a list of words) gives the terminal
         settings of its own first, as another program may have left them.
         It starts with every signal at its usual action but those in
         'ignore', which are ignored; with 'setsid', in a new session
-        (setsid --wait). Every wait fails after 'timeout' seconds."""
+        (setsid --wait); with 'output' (a folder), its standard output and
+        error stream are the files 'out' and 'err' there. Every wait fails
+        after 'timeout' seconds."""
         self.timeout = timeout
         self.screen = Screen()
         self.output = b""
@@ -149,6 +166,12 @@ class Terminal:
                 signal.signal(sig, signal.SIG_IGN)
             if stty:
                 subprocess.run(["stty", *stty], check=True, timeout=self.timeout)
+            if output is not None:
+                for fd, name in [(1, "out"), (2, "err")]:
+                    file = os.open(os.path.join(output, name),
+                                   os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+                    os.dup2(file, fd)
+                    os.close(file)
 
         self.spawn = pexpect.spawn(words[0], words[1:], env={**CLEAN_ENVIRONMENT, **(env or {})},
                                    cwd=cwd, dimensions=(HEIGHT, WIDTH), preexec_fn=prepare)
@@ -260,6 +283,14 @@ class Terminal:
         assert not self.spawn.closed, "the terminal has been hung up"
         return termios.tcgetattr(self.spawn.child_fd)
 
+    def open_device(self):
+        """A new descriptor, for reading and writing, of the pty's far end
+        (/dev/pts/N): the standard input of a program started elsewhere, on
+        which this is not the controlling terminal (nor the test's). The
+        caller closes it."""
+        number = struct.unpack("I", fcntl.ioctl(self.spawn.child_fd, TIOCGPTN, bytes(4)))[0]
+        return os.open(f"/dev/pts/{number}", os.O_RDWR | os.O_NOCTTY)
+
     def signal(self, sig):
         """Send signal 'sig' to the program."""
         os.kill(self.pid, sig)
@@ -334,11 +365,13 @@ class Shell(Terminal):
         """The path of the file 'name' in the shell's folder."""
         return os.path.join(self.folder, name)
 
-    def run(self, command, line="{job}", menu=texts.CHOICE_PROMPT):
+    def run(self, command, line="{job}", menu=texts.CHOICE_PROMPT, typed=""):
         """Forget the screen, then start 'command' (a list of words) as a job
         without core files (SIGQUIT would write one): the shell line 'line'
-        runs it where it says {job}. Wait until its process is there and,
-        unless 'menu' is None, until that prompt has shown."""
+        runs it where it says {job}, and 'typed' follows it at once, for
+        whatever reads the terminal before the job does. Wait until its
+        process is there and, unless 'menu' is None, until that prompt has
+        shown."""
         first, *rest = command
         if os.sep in first:
             first = os.path.abspath(first)
@@ -349,11 +382,19 @@ class Shell(Terminal):
             os.remove(self.path("pid"))  # an earlier job's
         self.forget()
         self.type_line(line.format(job="sh job.sh"))
+        self.type(typed)
         self.wait_for("the job's process number", lambda: os.path.exists(self.path("pid")))
         with open(self.path("pid")) as f:
             self.pid = int(f.read())
         if menu is not None:
             self.wait_for_prompt(menu, 1)
+
+    def command(self, line):
+        """Type the shell line 'line' at the shell's prompt and wait for its
+        next prompt."""
+        self.forget()
+        self.type_line(line)
+        self.wait_for_prompt(SHELL_PROMPT, 2)  # the line's own, and the next
 
     def quit_to_the_pause(self):
         """Answer 0 and wait until the pause has the terminal in raw mode."""
