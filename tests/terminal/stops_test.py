@@ -2,17 +2,28 @@
 background. The UTF-8 build runs as a job of an interactive dash on a
 terminal of the test's own (terminal.Shell), which puts back no terminal
 settings of its own: each stop must leave the terminal as it was before the
-program, and each `fg` bring the pause's raw mode back, however often; and a
-pause that cannot read the terminal must leave what is typed there to
-whoever can."""
+program, and each `fg` bring the pause's raw mode back, however often; a job
+in the background leaves the settings to the shell, also those the shell
+set meanwhile; and a pause that cannot read the terminal must leave what is
+typed there to whoever can. Where the output is compared, it goes to files
+(out, err), and the terminal shows only what is typed and the shell's own
+lines."""
 
+import os
 import signal
+import termios
 import time
 
 import pytest
 
-from sq_stack_testing.program import process_state, under_test
+from sq_stack_testing.program import check_output, process_state, under_test
+from sq_stack_testing.steps import quit_step, session
 from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, is_raw
+
+# The job's line, its output in files of the shell's folder.
+TO_FILES = "{job} > out 2> err"
+
+READ_ERROR = "sq_stack: read error: Input/output error\n"
 
 # The signals that stop the program, each followed by fg: the second and
 # third stop must behave as the first.
@@ -58,3 +69,137 @@ def test_a_pause_that_read_no_key_leaves_the_type_ahead_alone(shell):
     shell.wait_until("the shell's answer", lambda lines: any(
         line.removeprefix(SHELL_PROMPT).startswith("x=[") for line in lines))
     assert "x=[hello world]" in [line.removeprefix(SHELL_PROMPT) for line in shell.lines()]
+
+
+def ended(shell):
+    """Whether the shell's job has ended."""
+    return process_state(shell.pid) in (None, "Z")
+
+
+def wait_for_raw_mode(shell, when):
+    """Wait until the job has the terminal in raw mode, 'when' (at the
+    pause, after fg); fail at once should the job end instead."""
+    shell.wait_for(f"raw mode {when}", lambda: is_raw(shell.settings()) or ended(shell))
+    assert is_raw(shell.settings()), f"the pause waits for its key {when}"
+
+
+def stop_at_the_pause(shell):
+    """Answer 0, wait for the pause's raw mode, then stop the job with
+    SIGTSTP and wait for the shell's prompt."""
+    shell.type_line("0")
+    wait_for_raw_mode(shell, "at the pause")
+    shell.forget()
+    shell.signal(signal.SIGTSTP)
+    shell.wait_for_prompt(SHELL_PROMPT, 1)
+
+
+def without_echo(settings):
+    """The termios 'settings' as `stty -echo` leaves them."""
+    changed = list(settings)
+    changed[3] &= ~termios.ECHO
+    return changed
+
+
+def read_file(shell, name):
+    """The bytes of the file 'name' in the shell's folder."""
+    with open(shell.path(name), "rb") as f:
+        return f.read()
+
+
+def shown(shell):
+    """The screen's lines without the shell's prompt before them."""
+    return [line.removeprefix(SHELL_PROMPT) for line in shell.lines()]
+
+
+def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell):
+    """A stop at the pause, then bg: the job in the background leaves the
+    shell's settings alone, also those the shell set after the stop, and its
+    read there stops it again (SIGTTIN) without touching them; fg brings the
+    pause and its raw mode back."""
+    before = shell.settings()
+    shell.run(under_test().command, TO_FILES, menu=None)
+    stop_at_the_pause(shell)
+    assert before == shell.settings(), "the settings from before while stopped"
+    shell.command("stty -echo; bg")
+    shell.wait_for("stopped again by its read in the background",
+                   lambda: process_state(shell.pid) == "T")
+    assert without_echo(before) == shell.settings(), \
+        "the shell's settings, the job in the background"
+    shell.type_line("fg")
+    wait_for_raw_mode(shell, "after fg")
+    shell.type("x")
+    shell.wait_for_end()
+    assert before == shell.settings(), "the settings before and after"
+    assert 0 == shell.status(), "exit status"
+    check_output(under_test(), session(quit_step()), read_file(shell, "out"))
+
+
+def test_a_pause_that_starts_in_the_background_waits_for_fg(shell):
+    """A job started in the background with SIGTTIN ignored: its read at the
+    menu fails, so its input ends there; its pause is stopped by SIGTTOU
+    when it sets the terminal, without touching it, and takes raw mode once
+    brought to the foreground, where its interrupted setting is made again."""
+    before = shell.settings()
+    shell.run(under_test().command, f"(trap '' TTIN; exec {TO_FILES}) &", menu=None)
+    shell.wait_for("stopped by SIGTTOU at the pause", lambda: process_state(shell.pid) == "T")
+    assert before == shell.settings(), "the shell's settings, the job in the background"
+    shell.type_line("fg")
+    wait_for_raw_mode(shell, "after fg")
+    shell.type("x")
+    shell.wait_for_end()
+    assert before == shell.settings(), "the settings before and after"
+    assert 1 == shell.status(), "exit status: the read at the menu failed"
+    check_output(under_test(), session(quit_step()), read_file(shell, "out"))
+    assert READ_ERROR.encode() == read_file(shell, "err")
+
+
+def test_a_pause_in_an_orphaned_background_job_leaves_the_terminal_alone(shell):
+    """A background job whose parent has gone, so that no shell of its
+    session can bring it back: its reads fail, and the terminal refuses its
+    settings; it neither waits nor changes them."""
+    before = shell.settings()
+    shell.run(under_test().command, f"dash -c 'set -m; ({TO_FILES}; echo $? > status) &'",
+              menu=None)
+    shell.wait_for("the job's end", lambda: os.path.exists(shell.path("status"))
+                   and read_file(shell, "status"))
+    assert b"1\n" == read_file(shell, "status"), "exit status: the read at the menu failed"
+    assert before == shell.settings(), "the shell's settings"
+    check_output(under_test(), session(quit_step()), read_file(shell, "out"))
+    assert READ_ERROR.encode() == read_file(shell, "err")
+
+
+def test_a_pause_sent_to_the_background_leaves_what_is_typed_to_the_shell(shell):
+    """SIGTTIN and SIGTTOU ignored: a stop at the pause, then bg. The job's
+    read in the background fails, so no key came, and what is typed for the
+    shell's own `read` meanwhile must reach it whole."""
+    before = shell.settings()
+    shell.command("trap '' TTIN TTOU")
+    shell.run(under_test().command, TO_FILES, menu=None)
+    stop_at_the_pause(shell)
+    # The shell's own settings for what comes next, which the job must leave
+    # alone; the line is typed before the job goes on, and read by the
+    # shell a second after.
+    shell.type('stty -echo; bg; sleep 1; read x; echo "x=[$x]"\rhello world\r')
+    shell.wait_until("the shell's answer",
+                     lambda lines: any(line.startswith("x=[") for line in shown(shell)))
+    assert "x=[hello world]" in shown(shell), "the line typed for the shell"
+    shell.wait_for_end()
+    assert without_echo(before) == shell.settings(), "the settings the shell set"
+    assert READ_ERROR.encode() == read_file(shell, "err")
+
+
+def test_a_job_in_the_background_leaves_the_line_being_typed_alone(shell):
+    """SIGTTIN and SIGTTOU ignored, a job started in the background while
+    the shell's `read` takes a line: the job's reads fail, so its pause has
+    no terminal to wait at, and must not switch it to raw mode under the
+    line being typed, whose BackSpace then edits it."""
+    before = shell.settings()
+    shell.run(under_test().command, f"(trap '' TTIN TTOU; sleep 1; exec {TO_FILES}) & read x",
+              menu=None, typed="hellp")
+    shell.wait_for_end()
+    assert before == shell.settings(), "the shell's settings"
+    shell.type("\x7fo world\r")
+    shell.type_line('echo "x=[$x]"')
+    shell.wait_until("the shell's answer",
+                     lambda lines: any(line.startswith("x=[") for line in shown(shell)))
+    assert "x=[hello world]" in shown(shell), "the line typed for the shell"
