@@ -2,8 +2,12 @@
 so that standard input is Wine's console rather than a pipe. Wine shows the
 GBK texts in a code page of its own, so the screen is read for their runs
 of ASCII. The end of the run is the pause, which at the console waits for
-one key, and one key ends it."""
+one key, and one key ends it; the keys pending after it are dropped, so
+that none reaches what runs next at the console (the command processor's
+own, here); and with the NUL device as standard input, a character device
+but no console, the pause does not wait at all."""
 
+import ntpath
 import os
 import re
 
@@ -28,16 +32,37 @@ PAUSE = ascii_runs(texts.PAUSE)[-1]
 # What wine.sh needs from the test's environment.
 WINE_VARIABLES = ("SQ_STACK_WINE", "SQ_STACK_WINESERVER")
 
+pytestmark = pytest.mark.windows
 
-@pytest.mark.windows
-def test_a_session_typed_at_the_console(terminal):
-    term = terminal(under_test().command,
+
+def at_the_console(terminal, command=None):
+    """Start 'command' (a list of words; the program under test without it)
+    under the program's Wine, at Wine's console on a terminal of the test's
+    own."""
+    return terminal(command or under_test().command,
                     env={k: os.environ[k] for k in WINE_VARIABLES if k in os.environ})
-    term.wait_for_prompt(CHOICE_PROMPT, 1)
-    # Wine's console reads keys with the terminal in raw mode, which it sets
-    # a moment after the first prompt; what is typed before that the
-    # terminal itself would take (echoed, Enter turned into a line feed).
+
+
+def command_line(line):
+    """The command processor running 'line' under the program's Wine, with
+    PROGRAM in it naming the program and !NAME! a variable's value as the
+    line runs."""
+    *wine, exe = under_test().command
+    program = "Z:" + os.path.abspath(exe).replace("/", ntpath.sep)  # on Wine's drive Z:
+    return [*wine, "cmd", "/v:on", "/c", line.replace("PROGRAM", program)]
+
+
+def wait_for_raw_mode(term):
+    """Wine's console reads keys with the terminal in raw mode, which it sets
+    a moment after the first prompt; what is typed before that the terminal
+    itself would take (echoed, Enter turned into a line feed)."""
     term.wait_for("Wine's console in raw mode", lambda: is_raw(term.settings()))
+
+
+def test_a_session_typed_at_the_console(terminal):
+    term = at_the_console(terminal)
+    term.wait_for_prompt(CHOICE_PROMPT, 1)
+    wait_for_raw_mode(term)
     term.type_line("1")
     term.wait_until("the value prompt", lambda lines: lines[-1].startswith(VALUE_PROMPT))
     term.type_line("42")
@@ -46,3 +71,36 @@ def test_a_session_typed_at_the_console(terminal):
     term.wait_for_prompt(CHOICE_PROMPT, 3)
     assert any(line.endswith(LISTING) for line in term.lines()), f"a line ends with {LISTING!r}"
     term.quit_at_the_pause("x", lambda lines: lines[-1].endswith(PAUSE))
+
+
+def pause_shown(lines):
+    """Whether a line of 'lines' ends with the pause's text."""
+    return any(line.endswith(PAUSE) for line in lines)
+
+
+def test_the_keys_after_the_pause_key_do_not_reach_the_next_program(terminal):
+    """Two keys at once at the pause: the first ends it, the second is
+    dropped; the command processor's own `set /p` then reads only the line
+    typed after the program has ended."""
+    term = at_the_console(terminal, command_line("PROGRAM & set /p X=& echo X=[!X!]"))
+    term.wait_for_prompt(CHOICE_PROMPT, 1)
+    wait_for_raw_mode(term)
+    term.type_line("0")
+    term.wait_until("the pause", pause_shown)
+    term.type("ab")
+    # The pause's line ends: the program is done with the console.
+    term.wait_for("the end of the pause's line",
+                  lambda: b"\n" in term.output.rpartition(PAUSE.encode())[2])
+    term.type_line("c")
+    answer = re.compile(r"X=\[[^!\]]*\]")  # not the command line's own, should it show
+    term.wait_until("the command processor's answer",
+                    lambda lines: any(answer.search(line) for line in lines))
+    assert "X=[c]" in [m.group() for line in term.lines() for m in answer.finditer(line)], \
+        "what reached the next program"
+    term.wait_for_exit()
+
+
+def test_with_the_nul_device_as_input_the_pause_does_not_wait(terminal):
+    term = at_the_console(terminal, command_line("PROGRAM < NUL"))
+    term.wait_until("the pause", pause_shown)
+    assert 0 == term.wait_for_exit(), "exit status, no key ever typed"
