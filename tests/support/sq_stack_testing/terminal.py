@@ -21,6 +21,8 @@ Starting:
     shell = Shell(folder)                 an interactive dash on the pty
     shell.run(command, line="{job} &")    the command as the shell's job,
                                           started by that shell line
+    shell.run(command, typed="abc")       and "abc" typed right after that
+                                          line, before the job starts
     shell.command(line)                   a line for the shell itself, up to
                                           its next prompt
 
