@@ -65,11 +65,11 @@ if(NOT CMAKE_MATCH_1 STREQUAL SQ_STACK_DEB_NAME OR NOT CMAKE_MATCH_2 STREQUAL PR
 endif()
 
 # The time every file in the packages carries: SOURCE_DATE_EPOCH when the
-# environment gives it (https://reproducible-builds.org/specs/source-date-epoch/),
-# else the date of the changelog's latest entry, as Debian's own tools take
-# it; that date is read either way, so that a trailer without one stops the
-# configure. A SOURCE_DATE_EPOCH given when the packages are made wins over
-# this one (cmake/packaging-cpack.cmake).
+# environment gives it, as every reproducible build reads it, else the date
+# of the changelog's latest entry, as Debian's own tools take it; that date
+# is read either way, so that a trailer without one stops the configure. A
+# SOURCE_DATE_EPOCH given when the packages are made wins over this one
+# (cmake/packaging-cpack.cmake).
 include(${PROJECT_SOURCE_DIR}/cmake/release-date.cmake)
 sq_stack_changelog_timestamp("${SQ_STACK_CHANGELOG}" SQ_STACK_SOURCE_DATE_EPOCH)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
