@@ -9,10 +9,8 @@
 #   .tar.gz   GNU tar, from cpack's staging folder
 #   .zip      Info-ZIP's zip, from cpack's staging folder, its times in UTC
 #             and without the owner or extra times
-#   .deb      its control and data archives packed again by GNU tar from
-#             what cpack put in them, Installed-Size counted as
-#             dpkg-gencontrol counts it, and the ar container around them
-#             written again
+#   .deb      dpkg-deb, from what cpack put in it, with Installed-Size
+#             counted as dpkg-gencontrol counts it
 #
 # In every package: members in the order of their names; every time the
 # packages' date (SOURCE_DATE_EPOCH, cmake/packaging-cpack.cmake); owner root;
@@ -95,61 +93,32 @@ function(sq_stack_installed_size dir out_var)
   set(${out_var} ${kib} PARENT_SCOPE)
 endfunction()
 
-# Sets 'out_var' to 'text' with spaces after it up to 'width' characters.
-function(sq_stack_pad text width out_var)
-  string(LENGTH "${text}" length)
-  math(EXPR missing "${width} - ${length}")
-  string(REPEAT " " ${missing} spaces)
-  set(${out_var} "${text}${spaces}" PARENT_SCOPE)
-endfunction()
-
-# Writes the .deb 'package' again from the members cpack gave it.
+# Writes the .deb 'package' again from the files cpack put in it: dpkg-deb
+# packs them in the order of their names, owned by root, their times clamped
+# to SOURCE_DATE_EPOCH, in an ar container whose members are rw-r--r-- and
+# dated so too.
 function(sq_stack_deb package)
-  set(ar "${work}/ar")
-  file(MAKE_DIRECTORY "${ar}" "${work}/control" "${work}/data")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${package}"
-                  OUTPUT_VARIABLE members OUTPUT_STRIP_TRAILING_WHITESPACE
-                  COMMAND_ERROR_IS_FATAL ANY)
-  string(REPLACE "\n" ";" members "${members}")
-  if(NOT members STREQUAL "debian-binary;control.tar.gz;data.tar.gz")
-    message(FATAL_ERROR "${package} holds ${members}, not the gzip-compressed archives "
-                        "cmake/packaging-repack.cmake packs again")
-  endif()
-  foreach(archive "${package}" "${ar}/control.tar.gz" "${ar}/data.tar.gz")
-    get_filename_component(name "${archive}" NAME_WE)
-    if(NOT name MATCHES "^(control|data)$")
-      set(name ar)
-    endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${archive}"
-                    WORKING_DIRECTORY "${work}/${name}" COMMAND_ERROR_IS_FATAL ANY)
-  endforeach()
+  find_program(SQ_STACK_DPKG_DEB dpkg-deb REQUIRED)
+  set(tree "${work}/deb")
+  file(MAKE_DIRECTORY "${work}/ar" "${tree}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${package}"
+                  WORKING_DIRECTORY "${work}/ar" COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${work}/ar/data.tar.gz"
+                  WORKING_DIRECTORY "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+  sq_stack_installed_size("${tree}" size)
+  file(MAKE_DIRECTORY "${tree}/DEBIAN")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${work}/ar/control.tar.gz"
+                  WORKING_DIRECTORY "${tree}/DEBIAN" COMMAND_ERROR_IS_FATAL ANY)
 
-  sq_stack_installed_size("${work}/data" size)
-  file(READ "${work}/control/control" control)
+  file(READ "${tree}/DEBIAN/control" control)
   string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${size}\n" control "${control}")
-  file(WRITE "${work}/control/control" "${control}")
-  sq_stack_tar_gz("${work}/control" . "${ar}/control.tar.gz")
-  sq_stack_tar_gz("${work}/data" . "${ar}/data.tar.gz")
-
-  # The ar container: each member after a header of its name, its time,
-  # owner and group 0, mode 100644 and size, and padded to an even size.
-  file(WRITE "${work}/magic" "!<arch>\n")
-  set(parts "${work}/magic")
-  foreach(member IN LISTS members)
-    file(SIZE "${ar}/${member}" size)
-    sq_stack_pad("${member}" 16 name)
-    sq_stack_pad("${date}" 12 time)
-    sq_stack_pad("${size}" 10 size_field)
-    file(WRITE "${work}/${member}.header" "${name}${time}0     0     100644  ${size_field}`\n")
-    list(APPEND parts "${work}/${member}.header" "${ar}/${member}")
-    math(EXPR odd "${size} % 2")
-    if(odd)
-      file(WRITE "${work}/${member}.pad" "\n")
-      list(APPEND parts "${work}/${member}.pad")
-    endif()
-  endforeach()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${parts} OUTPUT_FILE "${package}"
-                  COMMAND_ERROR_IS_FATAL ANY)
+  file(WRITE "${tree}/DEBIAN/control" "${control}")
+  sq_stack_fix_modes("${tree}")
+  file(REMOVE "${package}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${date}
+                          "${SQ_STACK_DPKG_DEB}" --root-owner-group -Zgzip -z9
+                          --build "${tree}" "${package}"
+                  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 # ---------------------------------------------------------------- the package
