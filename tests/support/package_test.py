@@ -153,7 +153,8 @@ def test_the_exit_status_tells_ctest_passed_failed_or_skipped(bodies, env, statu
 # is, and waits to be killed: a process on a terminal of its own, and one
 # in a session of its own on another; a shell with a job in the
 # foreground, one stopped, and one in the background that ignores SIGHUP;
-# and a process on a pipe of the test's.
+# a process on a pipe of the test's; and one that the test has stopped, in a
+# process group of its own in the test's session.
 LEFT_RUNNING = textwrap.dedent("""\
     import json, os, signal, subprocess, time
     from sq_stack_testing.terminal import Shell, Terminal, ctrl
@@ -172,6 +173,9 @@ LEFT_RUNNING = textwrap.dedent("""\
         started["a foreground job"] = shell.pid
         started["the shell"] = shell.spawn.pid
         started["on a pipe"] = subprocess.Popen(["cat"], stdin=subprocess.PIPE).pid
+        stopped = subprocess.Popen(["sleep", "600"], process_group=0).pid
+        os.kill(stopped, signal.SIGSTOP)
+        started["stopped by the test"] = stopped
         with open(os.environ["SQ_STACK_REPORT"], "w") as f:
             json.dump(started, f)
         time.sleep(600)

@@ -53,7 +53,10 @@ def start(terminal, tmp_path):
     controlling terminal. 'ignored': signals it starts with ignored. Gives
     the run: its terminal 'term', its process number 'pid', and end(), which
     waits for its end and gives the finished run with its output. What it
-    started ends with the test."""
+    started ends with the test; a program that the test stops runs in the
+    test's session, so that it ends even when the test is killed: the
+    test's end orphans its process group, and the kernel sends a stopped
+    member of an orphaned group SIGHUP and SIGCONT."""
     with contextlib.ExitStack() as stack:
         def start_run(typed="0\r", stty=None, own_session=True, controlling=False, ignored=(),
                       nonblocking=False):
@@ -225,7 +228,7 @@ def test_a_hang_up_that_reads_nothing_at_the_pause_ends_it_as_the_end_of_input(s
     """The terminal hangs up while the program is stopped at the pause; once
     continued, its read starts again on the hung-up terminal and reads
     nothing: the end of input, not a failure."""
-    run = start()
+    run = start(own_session=False)
     at_the_pause(run)
     os.kill(run.pid, signal.SIGSTOP)
     stopped(run)
@@ -246,7 +249,7 @@ HANG_UP_AT_THE_MENU = [
 def test_a_hang_up_at_the_menu_ends_the_input_and_the_pause_does_not_wait(start, stty):
     """The terminal hangs up while the program waits at the menu: the input
     ends there; the pause finds no terminal to wait at."""
-    run = start(typed="", stty=stty)
+    run = start(typed="", stty=stty, own_session=False)
     wait_for("the program waiting at the menu", lambda: process_state(run.pid) == "S")
     os.kill(run.pid, signal.SIGSTOP)
     stopped(run)
