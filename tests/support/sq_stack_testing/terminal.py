@@ -60,7 +60,10 @@ The session's leader gets SIGHUP and ends; the foreground job gets SIGHUP
 when it does; a stopped job, orphaned, gets SIGHUP and SIGCONT; and a job
 that ignores SIGHUP finds its reads and writes failing and ends. Only a
 process that neither uses the terminal nor minds SIGHUP would stay; no test
-starts one."""
+starts one. A program that a test starts beside the terminal and stops
+runs in a process group of its own in the test's session: the test's end
+orphans that group, and the kernel sends its stopped member SIGHUP and
+SIGCONT (in a session of its own, it would stay stopped)."""
 
 import fcntl
 import os
