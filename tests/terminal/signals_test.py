@@ -11,7 +11,7 @@ import time
 import pytest
 
 from sq_stack_testing.program import under_test
-from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, is_raw
+from sq_stack_testing.terminal import PAUSE_HOLDS, is_raw
 
 
 def ending_signals():
@@ -74,6 +74,5 @@ def test_the_rest_of_a_paste_never_reaches_the_shell(shell):
     shell.type("x" * 32 + "echo LEAKED\r")
     shell.wait_for_end()
     assert shell.status() == 0, "exit status"
-    shown = [line.removeprefix(SHELL_PROMPT) for line in shell.lines()]
-    assert "LEAKED" not in shown, "the shell ran the rest of the paste"
+    assert "LEAKED" not in shell.shown(), "the shell ran the rest of the paste"
     assert shell.settings() == before, "the settings before and after"

@@ -25,6 +25,8 @@ Starting:
                                           line, before the job starts
     shell.command(line)                   a line for the shell itself, up to
                                           its next prompt
+    shell.shown()                         the screen's lines, without the
+                                          shell's prompt before them
 
 Reading:
     term.lines()                  the screen's lines, as they show
@@ -411,11 +413,15 @@ class Shell(Terminal):
         """Wait until the job has ended, however it ended."""
         self.wait_for("the end of the program", lambda: not self.running())
 
+    def shown(self):
+        """The screen's lines as shown now, without the shell's prompt
+        before them."""
+        return [line.removeprefix(SHELL_PROMPT) for line in self.lines()]
+
     def status(self):
         """The shell's $? as it prints it on a line of its own."""
         def statuses():
-            lines = (line.removeprefix(SHELL_PROMPT) for line in self.screen.lines())
-            return [line for line in lines if line.startswith("status ")]
+            return [line for line in self.shown() if line.startswith("status ")]
         shown = len(statuses())
         self.type_line('echo "status $?"')
         self.wait_until("the shell's answer", lambda lines: len(statuses()) > shown)
