@@ -119,6 +119,21 @@ def check_quit_run(result, steps=(quit_step(),), status=0, stderr=b""):
         "exit status and the error stream"
 
 
+def the_pause_holds(run):
+    """Fail unless the pause still waits for its key a while later."""
+    time.sleep(PAUSE_HOLDS)
+    assert process_state(run.pid) == "S", "the pause waits for its key"
+
+
+def a_key_ends_the_pause(run):
+    """A key ends the run as a quit, with the terminal's settings as they
+    were at the start."""
+    run.term.type("x")
+    check_quit_run(run.end())
+    assert run.term.start_settings == run.term.settings(), \
+        "the terminal's settings before and after"
+
+
 def read_error_line(code):
     """The line on the error stream for a failed read with errno 'code'."""
     return (READ_ERROR + os.strerror(code) + "\n").encode()
@@ -143,13 +158,9 @@ def test_the_pause_waits_for_one_key_and_restores_the_terminal(start, where):
     """Standard output is not the terminal: the pause still waits, since a
     person types at standard input."""
     run = start(**where)
-    before = run.term.start_settings
     at_the_pause(run)
-    time.sleep(PAUSE_HOLDS)
-    assert process_state(run.pid) == "S", "the pause waits for its key"
-    run.term.type("x")
-    check_quit_run(run.end())
-    assert before == run.term.settings(), "the terminal's settings before and after"
+    the_pause_holds(run)
+    a_key_ends_the_pause(run)
 
 
 # Each case: what is typed, ending with Ctrl-D at the start of a line, and
@@ -205,11 +216,8 @@ def test_a_stop_restores_the_terminal_and_the_pause_waits_again_once_continued(
         assert before == run.term.settings(), "the settings from before while stopped"
         os.kill(run.pid, signal.SIGCONT)
         at_the_pause(run)
-        time.sleep(PAUSE_HOLDS)
-        assert process_state(run.pid) == "S", "the pause waits for its key again"
-    run.term.type("x")
-    check_quit_run(run.end())
-    assert before == run.term.settings(), "the terminal's settings before and after"
+        the_pause_holds(run)
+    a_key_ends_the_pause(run)
 
 
 # ---------------------------------------------------------------- hang-ups
