@@ -2,10 +2,12 @@
 process's state and a wait for a condition with a deadline, and the one
 comparison of the program's output with the expected text. The Windows
 build is compared in its own form, with CRLF line breaks; its error stream,
-on Wine, also carries Wine's own messages."""
+on Wine, also carries Wine's own messages; a path is named to it as Wine
+shows it."""
 
 import contextlib
 import functools
+import ntpath
 import os
 import selectors
 import shlex
@@ -126,6 +128,11 @@ class Program:
     def run(self, stdin_bytes, **popen):
         """Run the program on 'stdin_bytes' (see run); the finished run."""
         return run(self.command, stdin_bytes, **popen)
+
+
+def windows_path(path):
+    """'path' as Wine's Windows programs see it, on its drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", ntpath.sep)
 
 
 @functools.cache
