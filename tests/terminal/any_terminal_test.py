@@ -19,7 +19,6 @@ end of the terminal."""
 import contextlib
 import errno
 import os
-import resource
 import signal
 import subprocess
 import time
@@ -27,8 +26,8 @@ import types
 
 import pytest
 
-from sq_stack_testing.program import (check_output, finish, process_state, running,
-                                      under_test, wait_for)
+from sq_stack_testing.program import (check_output, every_wait_refused, finish, process_state,
+                                      running, under_test, wait_for, wait_until_asleep)
 from sq_stack_testing.steps import end_at_value_step, quit_step, session
 from sq_stack_testing.terminal import PAUSE_HOLDS, is_raw
 from sq_stack_testing.texts import PAUSE
@@ -103,7 +102,7 @@ def at_the_pause(run):
     run.term.wait_for("raw mode at the pause", lambda: is_raw(run.term.settings())
                       or process_state(run.pid) in (None, "Z"))
     assert process_state(run.pid) not in (None, "Z"), "the pause waits for its key"
-    wait_for("the program asleep at the pause", lambda: process_state(run.pid) == "S")
+    wait_until_asleep(run.pid, "the program asleep at the pause")
 
 
 def stopped(run):
@@ -258,7 +257,7 @@ def test_a_hang_up_at_the_menu_ends_the_input_and_the_pause_does_not_wait(start,
     """The terminal hangs up while the program waits at the menu: the input
     ends there; the pause finds no terminal to wait at."""
     run = start(typed="", stty=stty, own_session=False)
-    wait_for("the program waiting at the menu", lambda: process_state(run.pid) == "S")
+    wait_until_asleep(run.pid, "the program waiting at the menu")
     os.kill(run.pid, signal.SIGSTOP)
     stopped(run)
     run.term.hang_up()
@@ -272,13 +271,10 @@ def test_a_wait_that_poll_refuses_at_a_terminal_that_reads_nothing_yet_is_a_fail
     lowered to 0 meanwhile, poll refuses the next wait: a failed read, which
     ends the input; the pause still waits for its key, and the status is 1."""
     run = start(typed="", stty=READS_NOTHING_YET)
-    wait_for("the program waiting at the menu", lambda: process_state(run.pid) == "S")
-    limit = resource.prlimit(run.pid, resource.RLIMIT_NOFILE)
-    resource.prlimit(run.pid, resource.RLIMIT_NOFILE, (0, limit[1]))
-    run.term.type("1\r")
-    at_the_pause(run)
-    # Back, so that a coverage build can open its counters' files at the exit.
-    resource.prlimit(run.pid, resource.RLIMIT_NOFILE, limit)
+    wait_until_asleep(run.pid, "the program waiting at the menu")
+    with every_wait_refused(run.pid):
+        run.term.type("1\r")
+        at_the_pause(run)
     run.term.type("x")
     check_quit_run(run.end(), [end_at_value_step()], status=1,
                    stderr=read_error_line(errno.EINVAL))

@@ -9,6 +9,7 @@ import contextlib
 import functools
 import ntpath
 import os
+import resource
 import selectors
 import shlex
 import subprocess
@@ -103,6 +104,27 @@ def process_state(pid):
             return f.read().rsplit(")", 1)[1].split()[0]
     except (FileNotFoundError, ProcessLookupError):
         return None
+
+
+def wait_until_asleep(pid, what="the program asleep"):
+    """Wait until process 'pid' is asleep: waiting in poll, a read or a
+    write. 'what' names the wait in its failure."""
+    wait_for(what, lambda: process_state(pid) == "S",
+             seen=lambda: f"; its state: {process_state(pid)}")
+
+
+@contextlib.contextmanager
+def every_wait_refused(pid):
+    """Lower the limit of open descriptors of process 'pid' to 0 for the
+    time of the block: its calls of poll then refuse to wait (EINVAL), as
+    for any descriptor beyond the limit. Once the block has ended, and the
+    process is asleep again, the limit is put back, so that a coverage
+    build can still open its counters' files at the exit."""
+    limit = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (0, limit[1]))
+    yield
+    wait_until_asleep(pid)
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, limit)
 
 
 # ============================ The program under test =========================
