@@ -62,10 +62,7 @@ def test_a_signal_ignored_on_entry_stays_ignored(shell, sig):
     time.sleep(PAUSE_HOLDS)
     assert shell.running(), "the program goes on waiting"
     assert is_raw(shell.settings()), "the pause keeps the terminal in raw mode"
-    shell.type("x")
-    shell.wait_for_end()
-    assert shell.settings() == before, "the settings before and after"
-    assert shell.status() == 0, "exit status"
+    shell.end_the_pause(before)
 
 
 def test_the_rest_of_a_paste_never_reaches_the_shell(shell):

@@ -46,10 +46,10 @@ def test_a_stop_restores_the_terminal_and_fg_brings_the_pause_back(shell, stops)
                        lambda: process_state(shell.pid) == "T")
         assert shell.settings() == before, f"the settings before and while stopped by {sig.name}"
         shell.type_line("fg")
-        shell.wait_for(f"raw mode after fg from {sig.name}", lambda: is_raw(shell.settings()))
+        wait_for_raw_mode(shell, f"after fg from {sig.name}")
         time.sleep(PAUSE_HOLDS)
         assert shell.running(), f"the pause waits for a key again after {sig.name}"
-    a_key_ends_the_pause(shell, before, 0)
+    shell.end_the_pause(before)
 
 
 def test_a_pause_that_read_no_key_leaves_the_type_ahead_alone(shell):
@@ -87,22 +87,12 @@ def wait_for_raw_mode(shell, when):
     assert is_raw(shell.settings()), f"the pause waits for its key {when}"
 
 
-def a_key_ends_the_pause(shell, before, status):
-    """Type a key at the pause and wait for the job's end; fail unless the
-    terminal's settings are 'before' again and the job's exit status is
-    'status'."""
-    shell.type("x")
-    shell.wait_for_end()
-    assert before == shell.settings(), "the settings before and after"
-    assert status == shell.status(), "exit status"
-
-
 def fg_then_a_key_ends_the_pause(shell, before, status):
     """Bring the stopped job back with fg, wait for the pause's raw mode,
-    then a_key_ends_the_pause."""
+    then end the pause (Shell.end_the_pause)."""
     shell.type_line("fg")
     wait_for_raw_mode(shell, "after fg")
-    a_key_ends_the_pause(shell, before, status)
+    shell.end_the_pause(before, status)
 
 
 def stop_at_the_pause(shell):

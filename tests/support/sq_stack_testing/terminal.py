@@ -49,7 +49,8 @@ The terminal and its process:
     term.signal(sig), term.running()
     term.wait_for_exit()   the exit status as subprocess gives it (-N for
                            signal N); shell.wait_for_end(), shell.status()
-                           (the shell's $?)
+                           (the shell's $?), shell.end_the_pause(before)
+                           (a key, then the settings and $? checked)
     term.hang_up()         close the pty's master side, as a window closes
     term.close()           hang up, end whatever is left in the session
 
@@ -412,6 +413,15 @@ class Shell(Terminal):
     def wait_for_end(self):
         """Wait until the job has ended, however it ended."""
         self.wait_for("the end of the program", lambda: not self.running())
+
+    def end_the_pause(self, before, status=0):
+        """Type a key at the pause and wait for the job's end; fail unless
+        the terminal's settings are 'before' again and the job's exit
+        status is 'status'."""
+        self.type("x")
+        self.wait_for_end()
+        assert before == self.settings(), "the settings before and after"
+        assert status == self.status(), "exit status"
 
     def shown(self):
         """The screen's lines as shown now, without the shell's prompt
