@@ -33,13 +33,13 @@ from sq_stack_testing.steps import end_at_value_step, session
 def check_error_line(stderr, what, code):
     """'stderr' is the one line "sq_stack: WHAT: " and the system's text for
     errno 'code' (on Windows, msvcrt's text for the error it met)."""
-    prefix = f"sq_stack: {what}: "
     if under_test().platform == "windows":
         # Wine's own messages, if any, come first; the program's line last.
         last = stderr.replace(b"\r\n", b"\n").splitlines(keepends=True)[-1:]
-        assert last and last[0].startswith(prefix.encode()) and last[0].endswith(b"\n"), stderr
+        assert last and last[0].startswith(texts.error_prefix(what).encode()) \
+            and last[0].endswith(b"\n"), stderr
     else:
-        assert stderr == f"{prefix}{os.strerror(code)}\n".encode(), "one line on the error stream"
+        assert stderr == texts.error_line(what, code).encode(), "one line on the error stream"
 
 
 def endless_input():

@@ -30,11 +30,9 @@ from sq_stack_testing.program import (check_output, every_wait_refused, finish, 
                                       running, under_test, wait_for, wait_until_asleep)
 from sq_stack_testing.steps import end_at_value_step, quit_step, session
 from sq_stack_testing.terminal import PAUSE_HOLDS, is_raw
-from sq_stack_testing.texts import PAUSE
+from sq_stack_testing.texts import PAUSE, error_line
 
 pytestmark = pytest.mark.linux
-
-READ_ERROR = "sq_stack: read error: "
 
 # The terminal's settings as a crashed full-screen program may leave them: a
 # read returns at once, with nothing when nothing has been typed.
@@ -135,7 +133,7 @@ def a_key_ends_the_pause(run):
 
 def read_error_line(code):
     """The line on the error stream for a failed read with errno 'code'."""
-    return (READ_ERROR + os.strerror(code) + "\n").encode()
+    return error_line("read error", code).encode()
 
 
 # ---------------------------------------------------------------- the key

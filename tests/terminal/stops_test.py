@@ -9,6 +9,7 @@ typed there to whoever can. Where the output is compared, it goes to files
 (out, err), and the terminal shows only what is typed and the shell's own
 lines."""
 
+import errno
 import os
 import signal
 import termios
@@ -19,11 +20,13 @@ import pytest
 from sq_stack_testing.program import check_output, process_state, under_test
 from sq_stack_testing.steps import quit_step, session
 from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, is_raw
+from sq_stack_testing.texts import error_line
 
 # The job's line, its output in files of the shell's folder.
 TO_FILES = "{job} > out 2> err"
 
-READ_ERROR = "sq_stack: read error: Input/output error\n"
+# What the job's failed read at the menu writes on its error stream.
+READ_ERROR = error_line("read error", errno.EIO)
 
 # The signals that stop the program, each followed by fg: the second and
 # third stop must behave as the first.
