@@ -147,16 +147,14 @@ class Terminal:
     or closed with close()."""
 
     def __init__(self, command, env=None, cwd=None, stty=None, ignore=(), setsid=False,
-                 output=None, timeout=RUN_TIMEOUT):
+                 output=None):
         """Start 'command' with CLEAN_ENVIRONMENT and 'env', in 'cwd' or the
         test's own folder; 'stty' (a list of words) gives the terminal
         settings of its own first, as another program may have left them.
         It starts with every signal at its usual action but those in
         'ignore', which are ignored; with 'setsid', in a new session
         (setsid --wait); with 'output' (a folder), its standard output and
-        error stream are the files 'out' and 'err' there. Every wait fails
-        after 'timeout' seconds."""
-        self.timeout = timeout
+        error stream are the files 'out' and 'err' there."""
         self.screen = Screen()
         self.output = b""
         self.ended = False  # the pty has reached its end of file
@@ -173,7 +171,7 @@ class Terminal:
             for sig in ignore:
                 signal.signal(sig, signal.SIG_IGN)
             if stty:
-                subprocess.run(["stty", *stty], check=True, timeout=self.timeout)
+                subprocess.run(["stty", *stty], check=True, timeout=RUN_TIMEOUT)
             if output is not None:
                 for fd, name in [(1, "out"), (2, "err")]:
                     file = os.open(os.path.join(output, name),
@@ -212,13 +210,13 @@ class Terminal:
         return int(children()[0])
 
     def wait_for(self, what, condition):
-        """wait_for with the terminal's time-out, taking in its output
-        meanwhile; the failure shows the end of the screen."""
+        """wait_for, taking in the terminal's output meanwhile; the failure
+        shows the end of the screen."""
         def after_reading():
             self.pump()
             return condition()
-        wait_for(what, after_reading, self.timeout,
-                 lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
+        wait_for(what, after_reading,
+                 seen=lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
 
     # ---------------------------------------------------------------- output
 
@@ -250,10 +248,10 @@ class Terminal:
     def wait_until(self, what, condition):
         """Take in output until condition(lines) holds; fail on time-out, or
         once the output has ended without it."""
-        deadline = time.monotonic() + self.timeout
+        deadline = time.monotonic() + RUN_TIMEOUT
         while not condition(self.screen.lines()):
             if self.ended or time.monotonic() > deadline:
-                why = "the output ended" if self.ended else f"not within {self.timeout} s"
+                why = "the output ended" if self.ended else f"not within {RUN_TIMEOUT} s"
                 raise AssertionError(f"{what} showing: {why}; the screen ends: "
                                      f"{self.screen.lines()[-5:]!r}")
             self.pump()
@@ -362,9 +360,9 @@ class Shell(Terminal):
     settings of its own, so what a job leaves is what the next command
     gets. 'pid' is the last job's process."""
 
-    def __init__(self, folder, timeout=RUN_TIMEOUT):
+    def __init__(self, folder):
         """Start the shell and wait for its prompt."""
-        super().__init__(["dash", "-i"], env={"PS1": SHELL_PROMPT}, cwd=folder, timeout=timeout)
+        super().__init__(["dash", "-i"], env={"PS1": SHELL_PROMPT}, cwd=folder)
         self.folder = folder
         self.pid = None
         self.wait_until("the shell's prompt", lambda lines: lines[-1:] == [SHELL_PROMPT.strip()])
