@@ -24,21 +24,22 @@ import pytest
 
 from sq_stack_testing import texts
 from sq_stack_testing.model import expected_output
-from sq_stack_testing.program import (check_output, finish, process_state, read_with_deadline,
-                                      running, under_test, wait_for)
+from sq_stack_testing.program import (check_output, every_wait_refused, finish,
+                                      read_with_deadline, running, under_test, wait_for,
+                                      wait_until_asleep)
 from sq_stack_testing.steps import end_at_value_step, session
 
 
 def check_error_line(stderr, what, code):
     """'stderr' is the one line "sq_stack: WHAT: " and the system's text for
     errno 'code' (on Windows, msvcrt's text for the error it met)."""
-    prefix = f"sq_stack: {what}: "
     if under_test().platform == "windows":
         # Wine's own messages, if any, come first; the program's line last.
         last = stderr.replace(b"\r\n", b"\n").splitlines(keepends=True)[-1:]
-        assert last and last[0].startswith(prefix.encode()) and last[0].endswith(b"\n"), stderr
+        assert last and last[0].startswith(texts.error_prefix(what).encode()) \
+            and last[0].endswith(b"\n"), stderr
     else:
-        assert stderr == f"{prefix}{os.strerror(code)}\n".encode(), "one line on the error stream"
+        assert stderr == texts.error_line(what, code).encode(), "one line on the error stream"
 
 
 def endless_input():
@@ -150,25 +151,6 @@ def test_a_file_at_its_size_limit_with_sigxfsz_at_its_default_ends_the_run_by_it
     assert FILE_SIZE_LIMIT == os.path.getsize(path), "the file holds what fitted"
 
 
-def wait_until_asleep(process):
-    """Wait until 'process' is asleep: waiting in poll, a read or a write."""
-    wait_for("the program asleep", lambda: process_state(process.pid) == "S")
-
-
-@contextlib.contextmanager
-def every_wait_refused(process):
-    """Lower the limit of open descriptors of 'process' to 0 for the time of
-    the block: its calls of poll then refuse to wait (EINVAL), as for any
-    descriptor beyond the limit. The block ends while the program waits in
-    its last write, to the error stream, and the limit is put back, so that
-    a coverage build can still open its counters' files at the exit."""
-    limit = resource.prlimit(process.pid, resource.RLIMIT_NOFILE)
-    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, limit[1]))
-    yield
-    wait_until_asleep(process)
-    resource.prlimit(process.pid, resource.RLIMIT_NOFILE, limit)
-
-
 def full_pipe():
     """A small pipe that is full already, as (read end, write end, what it
     holds): the first write to it waits until its reader takes the bytes."""
@@ -218,8 +200,8 @@ def test_a_wait_for_input_that_poll_refuses_is_a_failed_read():
     with os.fdopen(input_write, "wb", buffering=0) as answers, \
             os.fdopen(output_read, "rb", buffering=0) as output:
         with with_full_error_stream(input_read, output_write) as (process, errors, held):
-            wait_until_asleep(process)
-            with every_wait_refused(process):
+            wait_until_asleep(process.pid)
+            with every_wait_refused(process.pid):
                 answers.write(b"1\n")
                 stdout = read_with_deadline(output, len(expected))
             stderr = read_with_deadline(errors)
@@ -246,8 +228,8 @@ def test_a_wait_for_room_that_poll_refuses_is_a_failed_write():
         stdin.write(data)
         stdin.seek(0)
         with with_full_error_stream(stdin, output_write) as (process, errors, held):
-            wait_until_asleep(process)
-            with every_wait_refused(process):
+            wait_until_asleep(process.pid)
+            with every_wait_refused(process.pid):
                 # Room for more: the program fills the pipe again, and waits.
                 stdout = os.read(output_read, 65536)
                 wait_for("the pipe full again", lambda: unread(output_read) == capacity)

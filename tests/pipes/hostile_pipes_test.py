@@ -4,6 +4,7 @@ pipe empty whenever the program reads it, also kept open by a driver that
 waits for each prompt, and standard output whose reader goes away before
 the program has written everything."""
 
+import contextlib
 import os
 import signal
 import subprocess
@@ -34,26 +35,36 @@ PIECES = [
 ]
 
 
+@contextlib.contextmanager
+def on_a_non_blocking_pipe(program, first=b""):
+    """Start 'program' (see running) on a pipe left in non-blocking mode
+    that holds the bytes 'first' from the start, its output and error
+    stream pipes of ours; give the pipe's write end, unbuffered, and the
+    process."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(read_end, False)
+    os.write(write_end, first)
+    with os.fdopen(write_end, "wb", buffering=0) as pipe:
+        with running(program.command, stdin=read_end, stdout=subprocess.PIPE,
+                     stderr=subprocess.PIPE) as process:
+            os.close(read_end)
+            yield pipe, process
+
+
 def run_in_pieces(program, pieces):
     """Run 'program' on a non-blocking pipe that holds the first of 'pieces'
     from the start and gets each next one a short while after the one
     before, then its end; return the finished run. A program that ends
     early gets no more pieces."""
-    read_end, write_end = os.pipe()
-    os.set_blocking(read_end, False)
-    os.write(write_end, pieces[0].encode("ascii"))
-    with os.fdopen(write_end, "wb", buffering=0) as pipe:
-        with running(program.command, stdin=read_end, stdout=subprocess.PIPE,
-                     stderr=subprocess.PIPE) as process:
-            os.close(read_end)
-            for piece in pieces[1:]:
-                time.sleep(PIECE_GAP)
-                try:
-                    pipe.write(piece.encode("ascii"))
-                except BrokenPipeError:
-                    break  # the program has ended: its output tells what it did
-            pipe.close()
-            return finish(process)
+    with on_a_non_blocking_pipe(program, pieces[0].encode("ascii")) as (pipe, process):
+        for piece in pieces[1:]:
+            time.sleep(PIECE_GAP)
+            try:
+                pipe.write(piece.encode("ascii"))
+            except BrokenPipeError:
+                break  # the program has ended: its output tells what it did
+        pipe.close()
+        return finish(process)
 
 
 @pytest.mark.parametrize("pieces, steps", PIECES)
@@ -66,22 +77,17 @@ def test_each_prompt_comes_before_its_answer_on_a_non_blocking_pipe_kept_open():
     non-blocking that it keeps open to the end: each wait for an answer is
     a wait for input, and each prompt is out before it."""
     program = under_test()
-    read_end, write_end = os.pipe()
-    os.set_blocking(read_end, False)
-    with os.fdopen(write_end, "wb", buffering=0) as pipe:
-        with running(program.command, stdin=read_end, stdout=subprocess.PIPE,
-                     stderr=subprocess.PIPE) as process:
-            os.close(read_end)
-            # Each answer, and what must come before the next one.
-            for answer, reply in [(b"", MENU), (b"1\n", "\n" + INSERT),
-                                  (b"5\n", SUCCESS + "\n" + MENU),
-                                  (b"0\n", "\n" + PAUSE + "\n")]:
-                pipe.write(answer)
-                expected = program.encode(reply)
-                assert expected == read_with_deadline(process.stdout, len(expected)), \
-                    f"what comes after {answer!r}"
-            # The pipe stays open: the run must end by itself.
-            result = finish(process)
+    with on_a_non_blocking_pipe(program) as (pipe, process):
+        # Each answer, and what must come before the next one.
+        for answer, reply in [(b"", MENU), (b"1\n", "\n" + INSERT),
+                              (b"5\n", SUCCESS + "\n" + MENU),
+                              (b"0\n", "\n" + PAUSE + "\n")]:
+            pipe.write(answer)
+            expected = program.encode(reply)
+            assert expected == read_with_deadline(process.stdout, len(expected)), \
+                f"what comes after {answer!r}"
+        # The pipe stays open: the run must end by itself.
+        result = finish(process)
     assert (0, b"", b"") == (result.returncode, result.stdout, result.stderr), \
         "exit status, nothing more on the output, the error stream unused"
 

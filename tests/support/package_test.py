@@ -11,13 +11,12 @@ import signal
 import subprocess
 import sys
 import textwrap
-import time
 
 import pytest
 
 from sq_stack_testing.compare import describe_difference
-from sq_stack_testing.program import (RUN_TIMEOUT, Program, check_output, finish, process_state,
-                                      running, wait_for)
+from sq_stack_testing.program import (Program, check_output, finish, process_state, running,
+                                      wait_for)
 from sq_stack_testing.screen import Screen
 from sq_stack_testing.settings import SKIPPED
 from sq_stack_testing.texts import MENU, PAUSE
@@ -153,7 +152,8 @@ def test_the_exit_status_tells_ctest_passed_failed_or_skipped(bodies, env, statu
 # is, and waits to be killed: a process on a terminal of its own, and one
 # in a session of its own on another; a shell with a job in the
 # foreground, one stopped, and one in the background that ignores SIGHUP;
-# and a process on a pipe of the test's.
+# a process on a pipe of the test's; and one that the test has stopped, in a
+# process group of its own in the test's session.
 LEFT_RUNNING = textwrap.dedent("""\
     import json, os, signal, subprocess, time
     from sq_stack_testing.terminal import Shell, Terminal, ctrl
@@ -172,21 +172,22 @@ LEFT_RUNNING = textwrap.dedent("""\
         started["a foreground job"] = shell.pid
         started["the shell"] = shell.spawn.pid
         started["on a pipe"] = subprocess.Popen(["cat"], stdin=subprocess.PIPE).pid
+        stopped = subprocess.Popen(["sleep", "600"], process_group=0).pid
+        os.kill(stopped, signal.SIGSTOP)
+        started["stopped by the test"] = stopped
         with open(os.environ["SQ_STACK_REPORT"], "w") as f:
             json.dump(started, f)
         time.sleep(600)
     """)
 
 
-def wait_for_report(path):
-    """The report that LEFT_RUNNING writes to 'path', once it is whole."""
-    deadline = time.monotonic() + RUN_TIMEOUT
-    while True:
-        try:
-            return json.loads(path.read_text())
-        except (OSError, ValueError):
-            assert time.monotonic() < deadline, "the test did not start its processes"
-            time.sleep(0.05)
+def report_in(path):
+    """The report that LEFT_RUNNING writes to 'path', or None until it is
+    whole."""
+    try:
+        return json.loads(path.read_text())
+    except (OSError, ValueError):
+        return None
 
 
 def what_is_left(report):
@@ -201,7 +202,8 @@ def test_a_killed_test_leaves_nothing_behind(sig, tmp_path):
     folder = tmp_path / "test"
     folder.mkdir()
     with start_test_file(folder, LEFT_RUNNING, {"SQ_STACK_REPORT": str(report_path)}) as process:
-        report = wait_for_report(report_path)
+        wait_for("the test's report of what it started", lambda: report_in(report_path))
+        report = report_in(report_path)
         assert what_is_left(report) == list(report), "all started"
         process.send_signal(sig)
         finish(process)

@@ -19,7 +19,6 @@ end of the terminal."""
 import contextlib
 import errno
 import os
-import resource
 import signal
 import subprocess
 import time
@@ -27,15 +26,13 @@ import types
 
 import pytest
 
-from sq_stack_testing.program import (check_output, finish, process_state, running,
-                                      under_test, wait_for)
+from sq_stack_testing.program import (check_output, every_wait_refused, finish, process_state,
+                                      running, under_test, wait_for, wait_until_asleep)
 from sq_stack_testing.steps import end_at_value_step, quit_step, session
 from sq_stack_testing.terminal import PAUSE_HOLDS, is_raw
-from sq_stack_testing.texts import PAUSE
+from sq_stack_testing.texts import PAUSE, error_line
 
 pytestmark = pytest.mark.linux
-
-READ_ERROR = "sq_stack: read error: "
 
 # The terminal's settings as a crashed full-screen program may leave them: a
 # read returns at once, with nothing when nothing has been typed.
@@ -53,7 +50,10 @@ def start(terminal, tmp_path):
     controlling terminal. 'ignored': signals it starts with ignored. Gives
     the run: its terminal 'term', its process number 'pid', and end(), which
     waits for its end and gives the finished run with its output. What it
-    started ends with the test."""
+    started ends with the test; a program that the test stops runs in the
+    test's session, so that it ends even when the test is killed: the
+    test's end orphans its process group, and the kernel sends a stopped
+    member of an orphaned group SIGHUP and SIGCONT."""
     with contextlib.ExitStack() as stack:
         def start_run(typed="0\r", stty=None, own_session=True, controlling=False, ignored=(),
                       nonblocking=False):
@@ -100,7 +100,7 @@ def at_the_pause(run):
     run.term.wait_for("raw mode at the pause", lambda: is_raw(run.term.settings())
                       or process_state(run.pid) in (None, "Z"))
     assert process_state(run.pid) not in (None, "Z"), "the pause waits for its key"
-    wait_for("the program asleep at the pause", lambda: process_state(run.pid) == "S")
+    wait_until_asleep(run.pid, "the program asleep at the pause")
 
 
 def stopped(run):
@@ -116,9 +116,24 @@ def check_quit_run(result, steps=(quit_step(),), status=0, stderr=b""):
         "exit status and the error stream"
 
 
+def the_pause_holds(run):
+    """Fail unless the pause still waits for its key a while later."""
+    time.sleep(PAUSE_HOLDS)
+    assert process_state(run.pid) == "S", "the pause waits for its key"
+
+
+def a_key_ends_the_pause(run):
+    """A key ends the run as a quit, with the terminal's settings as they
+    were at the start."""
+    run.term.type("x")
+    check_quit_run(run.end())
+    assert run.term.start_settings == run.term.settings(), \
+        "the terminal's settings before and after"
+
+
 def read_error_line(code):
     """The line on the error stream for a failed read with errno 'code'."""
-    return (READ_ERROR + os.strerror(code) + "\n").encode()
+    return error_line("read error", code).encode()
 
 
 # ---------------------------------------------------------------- the key
@@ -140,13 +155,9 @@ def test_the_pause_waits_for_one_key_and_restores_the_terminal(start, where):
     """Standard output is not the terminal: the pause still waits, since a
     person types at standard input."""
     run = start(**where)
-    before = run.term.start_settings
     at_the_pause(run)
-    time.sleep(PAUSE_HOLDS)
-    assert process_state(run.pid) == "S", "the pause waits for its key"
-    run.term.type("x")
-    check_quit_run(run.end())
-    assert before == run.term.settings(), "the terminal's settings before and after"
+    the_pause_holds(run)
+    a_key_ends_the_pause(run)
 
 
 # Each case: what is typed, ending with Ctrl-D at the start of a line, and
@@ -202,11 +213,8 @@ def test_a_stop_restores_the_terminal_and_the_pause_waits_again_once_continued(
         assert before == run.term.settings(), "the settings from before while stopped"
         os.kill(run.pid, signal.SIGCONT)
         at_the_pause(run)
-        time.sleep(PAUSE_HOLDS)
-        assert process_state(run.pid) == "S", "the pause waits for its key again"
-    run.term.type("x")
-    check_quit_run(run.end())
-    assert before == run.term.settings(), "the terminal's settings before and after"
+        the_pause_holds(run)
+    a_key_ends_the_pause(run)
 
 
 # ---------------------------------------------------------------- hang-ups
@@ -225,7 +233,7 @@ def test_a_hang_up_that_reads_nothing_at_the_pause_ends_it_as_the_end_of_input(s
     """The terminal hangs up while the program is stopped at the pause; once
     continued, its read starts again on the hung-up terminal and reads
     nothing: the end of input, not a failure."""
-    run = start()
+    run = start(own_session=False)
     at_the_pause(run)
     os.kill(run.pid, signal.SIGSTOP)
     stopped(run)
@@ -246,8 +254,8 @@ HANG_UP_AT_THE_MENU = [
 def test_a_hang_up_at_the_menu_ends_the_input_and_the_pause_does_not_wait(start, stty):
     """The terminal hangs up while the program waits at the menu: the input
     ends there; the pause finds no terminal to wait at."""
-    run = start(typed="", stty=stty)
-    wait_for("the program waiting at the menu", lambda: process_state(run.pid) == "S")
+    run = start(typed="", stty=stty, own_session=False)
+    wait_until_asleep(run.pid, "the program waiting at the menu")
     os.kill(run.pid, signal.SIGSTOP)
     stopped(run)
     run.term.hang_up()
@@ -261,13 +269,10 @@ def test_a_wait_that_poll_refuses_at_a_terminal_that_reads_nothing_yet_is_a_fail
     lowered to 0 meanwhile, poll refuses the next wait: a failed read, which
     ends the input; the pause still waits for its key, and the status is 1."""
     run = start(typed="", stty=READS_NOTHING_YET)
-    wait_for("the program waiting at the menu", lambda: process_state(run.pid) == "S")
-    limit = resource.prlimit(run.pid, resource.RLIMIT_NOFILE)
-    resource.prlimit(run.pid, resource.RLIMIT_NOFILE, (0, limit[1]))
-    run.term.type("1\r")
-    at_the_pause(run)
-    # Back, so that a coverage build can open its counters' files at the exit.
-    resource.prlimit(run.pid, resource.RLIMIT_NOFILE, limit)
+    wait_until_asleep(run.pid, "the program waiting at the menu")
+    with every_wait_refused(run.pid):
+        run.term.type("1\r")
+        at_the_pause(run)
     run.term.type("x")
     check_quit_run(run.end(), [end_at_value_step()], status=1,
                    stderr=read_error_line(errno.EINVAL))

@@ -11,7 +11,7 @@ import time
 import pytest
 
 from sq_stack_testing.program import under_test
-from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, is_raw
+from sq_stack_testing.terminal import PAUSE_HOLDS, is_raw
 
 
 def ending_signals():
@@ -62,10 +62,7 @@ def test_a_signal_ignored_on_entry_stays_ignored(shell, sig):
     time.sleep(PAUSE_HOLDS)
     assert shell.running(), "the program goes on waiting"
     assert is_raw(shell.settings()), "the pause keeps the terminal in raw mode"
-    shell.type("x")
-    shell.wait_for_end()
-    assert shell.settings() == before, "the settings before and after"
-    assert shell.status() == 0, "exit status"
+    shell.end_the_pause(before)
 
 
 def test_the_rest_of_a_paste_never_reaches_the_shell(shell):
@@ -74,6 +71,5 @@ def test_the_rest_of_a_paste_never_reaches_the_shell(shell):
     shell.type("x" * 32 + "echo LEAKED\r")
     shell.wait_for_end()
     assert shell.status() == 0, "exit status"
-    shown = [line.removeprefix(SHELL_PROMPT) for line in shell.lines()]
-    assert "LEAKED" not in shown, "the shell ran the rest of the paste"
+    assert "LEAKED" not in shell.shown(), "the shell ran the rest of the paste"
     assert shell.settings() == before, "the settings before and after"

@@ -9,6 +9,7 @@ typed there to whoever can. Where the output is compared, it goes to files
 (out, err), and the terminal shows only what is typed and the shell's own
 lines."""
 
+import errno
 import os
 import signal
 import termios
@@ -19,11 +20,13 @@ import pytest
 from sq_stack_testing.program import check_output, process_state, under_test
 from sq_stack_testing.steps import quit_step, session
 from sq_stack_testing.terminal import PAUSE_HOLDS, SHELL_PROMPT, is_raw
+from sq_stack_testing.texts import error_line
 
 # The job's line, its output in files of the shell's folder.
 TO_FILES = "{job} > out 2> err"
 
-READ_ERROR = "sq_stack: read error: Input/output error\n"
+# What the job's failed read at the menu writes on its error stream.
+READ_ERROR = error_line("read error", errno.EIO)
 
 # The signals that stop the program, each followed by fg: the second and
 # third stop must behave as the first.
@@ -46,13 +49,10 @@ def test_a_stop_restores_the_terminal_and_fg_brings_the_pause_back(shell, stops)
                        lambda: process_state(shell.pid) == "T")
         assert shell.settings() == before, f"the settings before and while stopped by {sig.name}"
         shell.type_line("fg")
-        shell.wait_for(f"raw mode after fg from {sig.name}", lambda: is_raw(shell.settings()))
+        wait_for_raw_mode(shell, f"after fg from {sig.name}")
         time.sleep(PAUSE_HOLDS)
         assert shell.running(), f"the pause waits for a key again after {sig.name}"
-    shell.type("x")
-    shell.wait_for_end()
-    assert shell.settings() == before, "the settings before and after"
-    assert shell.status() == 0, "exit status"
+    shell.end_the_pause(before)
 
 
 def test_a_pause_that_read_no_key_leaves_the_type_ahead_alone(shell):
@@ -65,22 +65,37 @@ def test_a_pause_that_read_no_key_leaves_the_type_ahead_alone(shell):
     shell.type("hello")
     shell.wait_for_end()
     shell.type(" world\r")
+    check_what_the_shell_read(shell)
+
+
+def check_what_the_shell_read(shell):
+    """Have the shell show what its `read x` took, and fail unless that is
+    the line "hello world" typed for it."""
     shell.type_line('echo "x=[$x]"')
-    shell.wait_until("the shell's answer", lambda lines: any(
-        line.removeprefix(SHELL_PROMPT).startswith("x=[") for line in lines))
-    assert "x=[hello world]" in [line.removeprefix(SHELL_PROMPT) for line in shell.lines()]
+    wait_for_the_shells_answer(shell)
 
 
-def ended(shell):
-    """Whether the shell's job has ended."""
-    return process_state(shell.pid) in (None, "Z")
+def wait_for_the_shells_answer(shell):
+    """Wait until the shell has shown its variable x, and fail unless it
+    holds the line "hello world" typed for it."""
+    shell.wait_until("the shell's answer",
+                     lambda lines: any(line.startswith("x=[") for line in shell.shown()))
+    assert "x=[hello world]" in shell.shown(), "the line typed for the shell"
 
 
 def wait_for_raw_mode(shell, when):
     """Wait until the job has the terminal in raw mode, 'when' (at the
     pause, after fg); fail at once should the job end instead."""
-    shell.wait_for(f"raw mode {when}", lambda: is_raw(shell.settings()) or ended(shell))
+    shell.wait_for(f"raw mode {when}", lambda: is_raw(shell.settings()) or not shell.running())
     assert is_raw(shell.settings()), f"the pause waits for its key {when}"
+
+
+def fg_then_a_key_ends_the_pause(shell, before, status):
+    """Bring the stopped job back with fg, wait for the pause's raw mode,
+    then end the pause (Shell.end_the_pause)."""
+    shell.type_line("fg")
+    wait_for_raw_mode(shell, "after fg")
+    shell.end_the_pause(before, status)
 
 
 def stop_at_the_pause(shell):
@@ -106,11 +121,6 @@ def read_file(shell, name):
         return f.read()
 
 
-def shown(shell):
-    """The screen's lines without the shell's prompt before them."""
-    return [line.removeprefix(SHELL_PROMPT) for line in shell.lines()]
-
-
 def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell):
     """A stop at the pause, then bg: the job in the background leaves the
     shell's settings alone, also those the shell set after the stop, and its
@@ -125,12 +135,7 @@ def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell):
                    lambda: process_state(shell.pid) == "T")
     assert without_echo(before) == shell.settings(), \
         "the shell's settings, the job in the background"
-    shell.type_line("fg")
-    wait_for_raw_mode(shell, "after fg")
-    shell.type("x")
-    shell.wait_for_end()
-    assert before == shell.settings(), "the settings before and after"
-    assert 0 == shell.status(), "exit status"
+    fg_then_a_key_ends_the_pause(shell, before, 0)
     check_output(under_test(), session(quit_step()), read_file(shell, "out"))
 
 
@@ -143,12 +148,7 @@ def test_a_pause_that_starts_in_the_background_waits_for_fg(shell):
     shell.run(under_test().command, f"(trap '' TTIN; exec {TO_FILES}) &", menu=None)
     shell.wait_for("stopped by SIGTTOU at the pause", lambda: process_state(shell.pid) == "T")
     assert before == shell.settings(), "the shell's settings, the job in the background"
-    shell.type_line("fg")
-    wait_for_raw_mode(shell, "after fg")
-    shell.type("x")
-    shell.wait_for_end()
-    assert before == shell.settings(), "the settings before and after"
-    assert 1 == shell.status(), "exit status: the read at the menu failed"
+    fg_then_a_key_ends_the_pause(shell, before, 1)  # 1: the read at the menu failed
     check_output(under_test(), session(quit_step()), read_file(shell, "out"))
     assert READ_ERROR.encode() == read_file(shell, "err")
 
@@ -180,9 +180,7 @@ def test_a_pause_sent_to_the_background_leaves_what_is_typed_to_the_shell(shell)
     # alone; the line is typed before the job goes on, and read by the
     # shell a second after.
     shell.type('stty -echo; bg; sleep 1; read x; echo "x=[$x]"\rhello world\r')
-    shell.wait_until("the shell's answer",
-                     lambda lines: any(line.startswith("x=[") for line in shown(shell)))
-    assert "x=[hello world]" in shown(shell), "the line typed for the shell"
+    wait_for_the_shells_answer(shell)
     shell.wait_for_end()
     assert without_echo(before) == shell.settings(), "the settings the shell set"
     assert READ_ERROR.encode() == read_file(shell, "err")
@@ -199,7 +197,4 @@ def test_a_job_in_the_background_leaves_the_line_being_typed_alone(shell):
     shell.wait_for_end()
     assert before == shell.settings(), "the shell's settings"
     shell.type("\x7fo world\r")
-    shell.type_line('echo "x=[$x]"')
-    shell.wait_until("the shell's answer",
-                     lambda lines: any(line.startswith("x=[") for line in shown(shell)))
-    assert "x=[hello world]" in shown(shell), "the line typed for the shell"
+    check_what_the_shell_read(shell)

@@ -7,14 +7,13 @@ that none reaches what runs next at the console (the command processor's
 own, here); and with the NUL device as standard input, a character device
 but no console, the pause does not wait at all."""
 
-import ntpath
 import os
 import re
 
 import pytest
 
 from sq_stack_testing import texts
-from sq_stack_testing.program import under_test
+from sq_stack_testing.program import under_test, windows_path
 from sq_stack_testing.terminal import is_raw
 
 
@@ -48,8 +47,7 @@ def command_line(line):
     PROGRAM in it naming the program and !NAME! a variable's value as the
     line runs."""
     *wine, exe = under_test().command
-    program = "Z:" + os.path.abspath(exe).replace("/", ntpath.sep)  # on Wine's drive Z:
-    return [*wine, "cmd", "/v:on", "/c", line.replace("PROGRAM", program)]
+    return [*wine, "cmd", "/v:on", "/c", line.replace("PROGRAM", windows_path(exe))]
 
 
 def wait_for_raw_mode(term):

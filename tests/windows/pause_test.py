@@ -3,21 +3,16 @@ own pause text and CR LF end the output, it does not wait for a byte more
 (a driver that keeps the pipe open is not left hanging), and no command
 processor is started, whatever COMSPEC names."""
 
-import ntpath
 import os
 import subprocess
 
 import pytest
 
-from sq_stack_testing.program import RUN_TIMEOUT, check_output, run, running, under_test
+from sq_stack_testing.program import (RUN_TIMEOUT, check_output, run, running, under_test,
+                                      windows_path)
 from sq_stack_testing.steps import push_step, quit_step, session
 
 pytestmark = pytest.mark.windows
-
-
-def windows_path(path):
-    """'path' as Wine's Windows programs see it, on its drive Z:."""
-    return "Z:" + os.path.abspath(path).replace("/", ntpath.sep)
 
 
 def test_the_run_ends_while_the_input_pipe_stays_open():

@@ -2,11 +2,14 @@
 process's state and a wait for a condition with a deadline, and the one
 comparison of the program's output with the expected text. The Windows
 build is compared in its own form, with CRLF line breaks; its error stream,
-on Wine, also carries Wine's own messages."""
+on Wine, also carries Wine's own messages; a path is named to it as Wine
+shows it."""
 
 import contextlib
 import functools
+import ntpath
 import os
+import resource
 import selectors
 import shlex
 import subprocess
@@ -103,6 +106,27 @@ def process_state(pid):
         return None
 
 
+def wait_until_asleep(pid, what="the program asleep"):
+    """Wait until process 'pid' is asleep: waiting in poll, a read or a
+    write. 'what' names the wait in its failure."""
+    wait_for(what, lambda: process_state(pid) == "S",
+             seen=lambda: f"; its state: {process_state(pid)}")
+
+
+@contextlib.contextmanager
+def every_wait_refused(pid):
+    """Lower the limit of open descriptors of process 'pid' to 0 for the
+    time of the block: its calls of poll then refuse to wait (EINVAL), as
+    for any descriptor beyond the limit. Once the block has ended, and the
+    process is asleep again, the limit is put back, so that a coverage
+    build can still open its counters' files at the exit."""
+    limit = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (0, limit[1]))
+    yield
+    wait_until_asleep(pid)
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, limit)
+
+
 # ============================ The program under test =========================
 
 class Program:
@@ -126,6 +150,11 @@ class Program:
     def run(self, stdin_bytes, **popen):
         """Run the program on 'stdin_bytes' (see run); the finished run."""
         return run(self.command, stdin_bytes, **popen)
+
+
+def windows_path(path):
+    """'path' as Wine's Windows programs see it, on its drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", ntpath.sep)
 
 
 @functools.cache

@@ -25,6 +25,8 @@ Starting:
                                           line, before the job starts
     shell.command(line)                   a line for the shell itself, up to
                                           its next prompt
+    shell.shown()                         the screen's lines, without the
+                                          shell's prompt before them
 
 Reading:
     term.lines()                  the screen's lines, as they show
@@ -47,7 +49,8 @@ The terminal and its process:
     term.signal(sig), term.running()
     term.wait_for_exit()   the exit status as subprocess gives it (-N for
                            signal N); shell.wait_for_end(), shell.status()
-                           (the shell's $?)
+                           (the shell's $?), shell.end_the_pause(before)
+                           (a key, then the settings and $? checked)
     term.hang_up()         close the pty's master side, as a window closes
     term.close()           hang up, end whatever is left in the session
 
@@ -60,7 +63,10 @@ The session's leader gets SIGHUP and ends; the foreground job gets SIGHUP
 when it does; a stopped job, orphaned, gets SIGHUP and SIGCONT; and a job
 that ignores SIGHUP finds its reads and writes failing and ends. Only a
 process that neither uses the terminal nor minds SIGHUP would stay; no test
-starts one."""
+starts one. A program that a test starts beside the terminal and stops
+runs in a process group of its own in the test's session: the test's end
+orphans that group, and the kernel sends its stopped member SIGHUP and
+SIGCONT (in a session of its own, it would stay stopped)."""
 
 import fcntl
 import os
@@ -141,16 +147,14 @@ class Terminal:
     or closed with close()."""
 
     def __init__(self, command, env=None, cwd=None, stty=None, ignore=(), setsid=False,
-                 output=None, timeout=RUN_TIMEOUT):
+                 output=None):
         """Start 'command' with CLEAN_ENVIRONMENT and 'env', in 'cwd' or the
         test's own folder; 'stty' (a list of words) gives the terminal
         settings of its own first, as another program may have left them.
         It starts with every signal at its usual action but those in
         'ignore', which are ignored; with 'setsid', in a new session
         (setsid --wait); with 'output' (a folder), its standard output and
-        error stream are the files 'out' and 'err' there. Every wait fails
-        after 'timeout' seconds."""
-        self.timeout = timeout
+        error stream are the files 'out' and 'err' there."""
         self.screen = Screen()
         self.output = b""
         self.ended = False  # the pty has reached its end of file
@@ -167,7 +171,7 @@ class Terminal:
             for sig in ignore:
                 signal.signal(sig, signal.SIG_IGN)
             if stty:
-                subprocess.run(["stty", *stty], check=True, timeout=self.timeout)
+                subprocess.run(["stty", *stty], check=True, timeout=RUN_TIMEOUT)
             if output is not None:
                 for fd, name in [(1, "out"), (2, "err")]:
                     file = os.open(os.path.join(output, name),
@@ -206,13 +210,13 @@ class Terminal:
         return int(children()[0])
 
     def wait_for(self, what, condition):
-        """wait_for with the terminal's time-out, taking in its output
-        meanwhile; the failure shows the end of the screen."""
+        """wait_for, taking in the terminal's output meanwhile; the failure
+        shows the end of the screen."""
         def after_reading():
             self.pump()
             return condition()
-        wait_for(what, after_reading, self.timeout,
-                 lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
+        wait_for(what, after_reading,
+                 seen=lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
 
     # ---------------------------------------------------------------- output
 
@@ -244,10 +248,10 @@ class Terminal:
     def wait_until(self, what, condition):
         """Take in output until condition(lines) holds; fail on time-out, or
         once the output has ended without it."""
-        deadline = time.monotonic() + self.timeout
+        deadline = time.monotonic() + RUN_TIMEOUT
         while not condition(self.screen.lines()):
             if self.ended or time.monotonic() > deadline:
-                why = "the output ended" if self.ended else f"not within {self.timeout} s"
+                why = "the output ended" if self.ended else f"not within {RUN_TIMEOUT} s"
                 raise AssertionError(f"{what} showing: {why}; the screen ends: "
                                      f"{self.screen.lines()[-5:]!r}")
             self.pump()
@@ -356,9 +360,9 @@ class Shell(Terminal):
     settings of its own, so what a job leaves is what the next command
     gets. 'pid' is the last job's process."""
 
-    def __init__(self, folder, timeout=RUN_TIMEOUT):
+    def __init__(self, folder):
         """Start the shell and wait for its prompt."""
-        super().__init__(["dash", "-i"], env={"PS1": SHELL_PROMPT}, cwd=folder, timeout=timeout)
+        super().__init__(["dash", "-i"], env={"PS1": SHELL_PROMPT}, cwd=folder)
         self.folder = folder
         self.pid = None
         self.wait_until("the shell's prompt", lambda lines: lines[-1:] == [SHELL_PROMPT.strip()])
@@ -408,11 +412,24 @@ class Shell(Terminal):
         """Wait until the job has ended, however it ended."""
         self.wait_for("the end of the program", lambda: not self.running())
 
+    def end_the_pause(self, before, status=0):
+        """Type a key at the pause and wait for the job's end; fail unless
+        the terminal's settings are 'before' again and the job's exit
+        status is 'status'."""
+        self.type("x")
+        self.wait_for_end()
+        assert before == self.settings(), "the settings before and after"
+        assert status == self.status(), "exit status"
+
+    def shown(self):
+        """The screen's lines as shown now, without the shell's prompt
+        before them."""
+        return [line.removeprefix(SHELL_PROMPT) for line in self.lines()]
+
     def status(self):
         """The shell's $? as it prints it on a line of its own."""
         def statuses():
-            lines = (line.removeprefix(SHELL_PROMPT) for line in self.screen.lines())
-            return [line for line in lines if line.startswith("status ")]
+            return [line for line in self.shown() if line.startswith("status ")]
         shown = len(statuses())
         self.type_line('echo "status $?"')
         self.wait_until("the shell's answer", lambda lines: len(statuses()) > shown)

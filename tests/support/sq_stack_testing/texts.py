@@ -1,5 +1,8 @@
 """Every text the sq_stack program writes, as Unicode: a test encodes them
-with the character set the program was built with (Program.encode)."""
+with the character set the program was built with (Program.encode). The
+line on the error stream is ASCII, in every build."""
+
+import os
 
 CHOICE_PROMPT = "\t选择(0, 1, 2, 3, 4): "
 MENU_LINES = [
@@ -46,3 +49,16 @@ def listing(values_top_first):
     if not values_top_first:
         return EMPTY_LISTING
     return LISTING + LISTING_SEPARATOR.join(str(v) for v in values_top_first) + LISTING_END
+
+
+def error_prefix(what):
+    """The start of the line on the error stream for a failed 'what'
+    ("read error", "write error"), before the system's text for the
+    error."""
+    return f"sq_stack: {what}: "
+
+
+def error_line(what, code):
+    """The line on the error stream for a failed 'what' with errno 'code',
+    as the C library on Linux names it."""
+    return error_prefix(what) + os.strerror(code) + "\n"
