@@ -125,7 +125,8 @@ def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell):
     """A stop at the pause, then bg: the job in the background leaves the
     shell's settings alone, also those the shell set after the stop, and its
     read there stops it again (SIGTTIN) without touching them; fg brings the
-    pause and its raw mode back."""
+    pause and its raw mode back, and its end gives back the settings it
+    found there, the shell's."""
     before = shell.settings()
     shell.run(under_test().command, TO_FILES, menu=None)
     stop_at_the_pause(shell)
@@ -135,7 +136,7 @@ def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell):
                    lambda: process_state(shell.pid) == "T")
     assert without_echo(before) == shell.settings(), \
         "the shell's settings, the job in the background"
-    fg_then_a_key_ends_the_pause(shell, before, 0)
+    fg_then_a_key_ends_the_pause(shell, without_echo(before), 0)
     check_output(under_test(), session(quit_step()), read_file(shell, "out"))
 
 
