@@ -154,8 +154,9 @@ static bool RawModeIsOurs(void) {
 /* A signal's default action ends or stops the process without writing the
  * counters of the coverage build (SQ_STACK_COVERAGE), which would then show
  * the handlers as never run: that build writes them first, and counts
- * afresh from there. The pause's handlers run while the program waits in a
- * read, outside the C library, so gcov's own writing is safe there. Other
+ * afresh from there. The pause's handlers run only where the program waits
+ * in a system call or gives its signal mask back, outside the rest of the C
+ * library, so gcov's own writing is safe there. Other
  * builds have no counters and no code here. */
 #ifdef SQ_STACK_COVERAGE
 extern "C" void __gcov_dump(void);

@@ -229,6 +229,22 @@ def test_a_read_at_the_pause_that_fails_is_reported(start):
     check_quit_run(run.end(), status=1, stderr=read_error_line(errno.EIO))
 
 
+def test_a_hang_up_of_a_terminal_that_is_standard_output_too_fails_the_pause_s_last_write(
+        terminal, tmp_path):
+    """SIGHUP ignored, the program on the terminal, its error stream in a
+    file: the terminal hangs up while the pause waits, so its read fails, and
+    the write of the pause's line end to that same terminal fails after it.
+    The run ends at that write, reported as such, with status 1."""
+    err = tmp_path / "err"
+    term = terminal(["sh", "-c", 'err=$1; shift; exec "$@" 2> "$err"', "sh", str(err),
+                     *under_test().command], ignore=[signal.SIGHUP])
+    term.type("0\r")
+    at_the_pause(types.SimpleNamespace(term=term, pid=term.pid))
+    term.hang_up()
+    assert 1 == term.wait_for_exit(), "exit status"
+    assert error_line("write error", errno.EIO).encode() == err.read_bytes(), "the error stream"
+
+
 def test_a_hang_up_that_reads_nothing_at_the_pause_ends_it_as_the_end_of_input(start):
     """The terminal hangs up while the program is stopped at the pause; once
     continued, its read starts again on the hung-up terminal and reads

@@ -12,6 +12,7 @@ lines."""
 import errno
 import os
 import signal
+import sys
 import termios
 import time
 
@@ -150,6 +151,55 @@ def test_a_pause_that_starts_in_the_background_waits_for_fg(shell):
     shell.wait_for("stopped by SIGTTOU at the pause", lambda: process_state(shell.pid) == "T")
     assert before == shell.settings(), "the shell's settings, the job in the background"
     fg_then_a_key_ends_the_pause(shell, before, 1)  # 1: the read at the menu failed
+    check_output(under_test(), session(quit_step()), read_file(shell, "out"))
+    assert READ_ERROR.encode() == read_file(shell, "err")
+
+
+def test_settings_changed_while_the_pause_is_stopped_are_the_ones_it_gives_back(shell):
+    """A stop at the pause, then the shell changes the terminal's settings
+    (dash puts back none of the job's at fg): after fg the pause takes raw
+    mode from those, and its key gives them back, not the older ones."""
+    before = shell.settings()
+    shell.run(under_test().command, TO_FILES, menu=None)
+    stop_at_the_pause(shell)
+    shell.command("stty -ixon intr ^X")
+    changed = shell.settings()
+    assert changed != before, "stty changed the settings"
+    fg_then_a_key_ends_the_pause(shell, changed, 0)
+
+
+# Python, as the command before the program: block SIGTTIN and SIGTTOU, then
+# start the program, which inherits the mask. SIGPIPE and SIGXFSZ, which
+# Python ignores, are put back first.
+BLOCK_TTIN_AND_TTOU = [
+    sys.executable, "-c",
+    "import os, signal, sys\n"
+    "for sig in (signal.SIGPIPE, signal.SIGXFSZ): signal.signal(sig, signal.SIG_DFL)\n"
+    "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTIN, signal.SIGTTOU})\n"
+    "os.execv(sys.argv[1], sys.argv[1:])"]
+
+# Each case: what the job's shell line does first, and the command before
+# the program.
+STOPS_THAT_CANNOT_STOP = [
+    pytest.param("trap '' TTIN TTOU; ", [], id="SIGTTIN and SIGTTOU ignored"),
+    pytest.param("", BLOCK_TTIN_AND_TTOU, id="SIGTTIN and SIGTTOU blocked"),
+]
+
+
+@pytest.mark.parametrize("first, before_program", STOPS_THAT_CANNOT_STOP)
+def test_a_background_job_that_no_stop_can_stop_leaves_the_terminal_alone(
+        shell, first, before_program):
+    """A job started in the background that SIGTTIN and SIGTTOU cannot stop:
+    its read at the menu fails, so its input ends there, and its pause must
+    not take raw mode from under the shell, which the terminal would let it
+    do."""
+    before = shell.settings()
+    shell.run([*before_program, *under_test().command],
+              f"({first}{TO_FILES}; echo $? > status) &", menu=None)
+    shell.wait_for("the job's end", lambda: os.path.exists(shell.path("status"))
+                   and read_file(shell, "status"))
+    assert b"1\n" == read_file(shell, "status"), "exit status: the read at the menu failed"
+    assert before == shell.settings(), "the shell's settings"
     check_output(under_test(), session(quit_step()), read_file(shell, "out"))
     assert READ_ERROR.encode() == read_file(shell, "err")
 
