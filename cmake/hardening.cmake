@@ -15,8 +15,9 @@
 #
 # Off, the compiler gets the caller's flags as given and none of these: a
 # distribution's build (debian/rules) brings its own, from dpkg-buildflags.
-# The Windows build keeps the linker's own (a dynamic base, DEP): there
-# -fstack-protector-strong would import libssp's DLL or link it in.
+# The Windows build keeps the linker's own (ASLR with a high-entropy dynamic
+# base, DEP; .ci/check-packages checks them): there -fstack-protector-strong
+# would import libssp's DLL or link it in.
 
 option(SQ_STACK_HARDENING "Build the Linux program with Debian's standard hardening" OFF)
 if(NOT SQ_STACK_HARDENING OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
