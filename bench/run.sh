@@ -15,7 +15,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSQ_STACK_CHARSET=GBK \
-  -DBUILD_TESTING=OFF -DSQ_STACK_BENCH=ON >/dev/null
+  -DSQ_STACK_HARDENING=ON -DBUILD_TESTING=OFF -DSQ_STACK_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target sq_stack plain_menu_flush plain_menu_noflush measure >/dev/null
 
 # bench.py takes the program's texts from the tests' support package; no

@@ -1,5 +1,6 @@
-# cmake/hardening.cmake -- the hardening Debian's own builds give every
-# program (dpkg-buildflags with hardening=+all), for the Linux program:
+# cmake/hardening.cmake -- the hardening of the project's own builds: with
+# SQ_STACK_HARDENING on, as every preset has it, the Linux program gets what
+# Debian's own builds give every program (dpkg-buildflags with hardening=+all):
 #
 #   -fPIE, -pie                   a position-independent executable, loaded at
 #                                 a random address
@@ -12,34 +13,14 @@
 #                                 is known; it needs the optimiser, so only
 #                                 optimised builds get it
 #
-# The packaged program also loses its .comment section, as dh_strip removes
-# it (cmake/packaging.cmake). The Windows build keeps its own flags:
-# -fstack-protector-strong there would import libssp's DLL or link it in.
-#
-# Each of these is added only where the caller's own flags (CXXFLAGS and
-# LDFLAGS, or CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS) say nothing of it:
-# a distribution's choice, a _FORTIFY_SOURCE level among them, wins, and
-# nothing is given twice.
+# Off, the compiler gets the caller's flags as given and none of these: a
+# distribution's build (debian/rules) brings its own, from dpkg-buildflags.
+# The Windows build keeps the linker's own (ASLR with a high-entropy dynamic
+# base, DEP; .ci/check-packages checks them): there -fstack-protector-strong
+# would import libssp's DLL or link it in.
 
-# Sets 'out_var' to true when one of the caller's flags of one kind
-# ('COMPILE' or 'LINK'), for every build type or for this one, is a whole
-# match of 'regex'.
-function(sq_stack_caller_sets out_var kind regex)
-  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
-  if(kind STREQUAL "COMPILE")
-    set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
-  else()
-    set(flags "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${type}}")
-  endif()
-  string(REGEX REPLACE "[ \t\n]+" " " flags " ${flags} ")
-  if(flags MATCHES " (${regex}) ")
-    set(${out_var} TRUE PARENT_SCOPE)
-  else()
-    set(${out_var} FALSE PARENT_SCOPE)
-  endif()
-endfunction()
-
-if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+option(SQ_STACK_HARDENING "Build the Linux program with Debian's standard hardening" OFF)
+if(NOT SQ_STACK_HARDENING OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   return()
 endif()
 
@@ -48,35 +29,14 @@ endif()
 # is compiled as for one: -fPIE, not the -fPIC that POSITION_INDEPENDENT_CODE
 # would give the library, which lets any of its functions be replaced at
 # load time and so keeps the compiler from inlining them.
-sq_stack_caller_sets(caller_pie COMPILE "-f(no-)?(pie|PIE|pic|PIC)")
-if(NOT caller_pie)
-  add_compile_options(-fPIE)
-endif()
-sq_stack_caller_sets(caller_pie LINK "-(no-)?pie|-static-pie")
-if(NOT caller_pie)
-  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>)
-endif()
-sq_stack_caller_sets(caller_stack_protector COMPILE "-f(no-)?stack-protector(-all|-strong|-explicit)?")
-if(NOT caller_stack_protector)
-  add_compile_options(-fstack-protector-strong)
-endif()
-sq_stack_caller_sets(caller_relro LINK "-Wl,([^ ]*,)?-z,(no)?relro(,[^ ]*)?")
-if(NOT caller_relro)
-  add_link_options(-Wl,-z,relro)
-endif()
-sq_stack_caller_sets(caller_now LINK "-Wl,([^ ]*,)?-z,(now|lazy)(,[^ ]*)?")
-if(NOT caller_now)
-  add_link_options(-Wl,-z,now)
-endif()
+add_compile_options(-fPIE -fstack-protector-strong)
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie> -Wl,-z,relro -Wl,-z,now)
 
 # Under the sanitizers the fortified variants would go around the
 # sanitizers' own checks of the same calls. A compiler that defines
 # _FORTIFY_SOURCE itself (as Ubuntu's does) gets it undefined first, lest
 # the redefinition warn.
 if(NOT SQ_STACK_SANITIZE)
-  sq_stack_caller_sets(caller_fortify COMPILE "-[DU]_FORTIFY_SOURCE(=[^ ]*)?")
-  if(NOT caller_fortify)
-    add_compile_options(
-      "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-  endif()
+  add_compile_options(
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 endif()

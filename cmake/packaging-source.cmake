@@ -1,9 +1,9 @@
-# cmake/packaging-source.cmake -- run by cpack as it makes the source release
-# (the package_source target; cmake/packaging-cpack.cmake): puts the files
-# git tracks at the commit checked out in the source folder
-# (CPACK_SQ_STACK_SOURCE_DIR), and nothing else, where cpack packs them
-# (CMAKE_INSTALL_PREFIX). An unpacked release has no git: it is a source
-# release already.
+# cmake/packaging-source.cmake -- run by cpack for the source release (the
+# package_source target; CPACK_EXTERNAL_PACKAGE_SCRIPT in
+# cmake/packaging.cmake): sq_stack-VERSION.tar.gz is git archive of the commit
+# checked out in the source folder, under one top folder sq_stack-VERSION/,
+# every member dated by the commit. An unpacked release has no git: it is a
+# source release already.
 
 set(source_dir "${CPACK_SQ_STACK_SOURCE_DIR}")
 find_program(SQ_STACK_GIT git)
@@ -27,9 +27,9 @@ if(changed)
                   "without these changes:\n${changed}")
 endif()
 
-# The commit's tree, as git archive gives it, unpacked where cpack packs.
-set(tree "${CMAKE_INSTALL_PREFIX}.tar")
-execute_process(COMMAND "${SQ_STACK_GIT}" -C "${source_dir}" -c core.autocrlf=false archive --format=tar
-                        "--output=${tree}" HEAD COMMAND_ERROR_IS_FATAL ANY)
-file(ARCHIVE_EXTRACT INPUT "${tree}" DESTINATION "${CMAKE_INSTALL_PREFIX}")
-file(REMOVE "${tree}")
+set(release "${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.tar.gz")
+execute_process(COMMAND "${SQ_STACK_GIT}" -C "${source_dir}" -c core.autocrlf=false
+                        archive --format=tar.gz "--prefix=${CPACK_PACKAGE_FILE_NAME}/"
+                        "--output=${release}" HEAD
+                COMMAND_ERROR_IS_FATAL ANY)
+set(CPACK_EXTERNAL_BUILT_PACKAGES "${release}")

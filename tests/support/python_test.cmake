@@ -10,12 +10,15 @@
 # The interpreter must import pytest and pexpect. The Python first on PATH
 # may be one of the user's own without them (pyenv), so Debian's own is
 # tried first, then the one find_package finds. SQ_STACK_TEST_PYTHON names
-# another. SQ_STACK_PYTHON is the one found; it is empty when none is, and
-# then the Python tests are off.
+# another; -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON, without it, turns the
+# Python tests off on purpose. SQ_STACK_PYTHON is the one found; it is empty
+# when none is, and then the Python tests are off.
 set(SQ_STACK_TEST_PYTHON "" CACHE FILEPATH "Python for the tests (must import pytest, pexpect)")
 set(SQ_STACK_PYTHON_MODULES "import pytest, pexpect")
 if(SQ_STACK_TEST_PYTHON)
   set(sq_stack_candidates ${SQ_STACK_TEST_PYTHON})
+elseif(CMAKE_DISABLE_FIND_PACKAGE_Python3)
+  set(sq_stack_candidates)
 else()
   set(sq_stack_candidates /usr/bin/python3)
   find_package(Python3 COMPONENTS Interpreter)
@@ -41,6 +44,8 @@ if(SQ_STACK_PYTHON)
     "#!/bin/sh\nexec '${SQ_STACK_PYTHON}' -B -m pytest -c '${PROJECT_SOURCE_DIR}/tests/pytest.ini' \"$@\"\n"
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                      WORLD_READ WORLD_EXECUTE)
+elseif(NOT sq_stack_candidates)
+  message(STATUS "The Python tests are off: CMAKE_DISABLE_FIND_PACKAGE_Python3 is on")
 else()
   list(JOIN sq_stack_candidates ", " sq_stack_tried)
   sq_stack_tests_off("The Python tests" "a Python 3 with pytest and pexpect"
