@@ -31,6 +31,10 @@ endif()
 # load time and so keeps the compiler from inlining them.
 add_compile_options(-fPIE -fstack-protector-strong)
 add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie> -Wl,-z,relro -Wl,-z,now)
+# Not hardening, but for the same builds: only the libraries a program uses
+# are linked, so that the C library stays the program's one dependency with
+# Clang too (its driver would add the C++ runtime, libm and libgcc_s).
+add_link_options(-Wl,--as-needed)
 
 # Under the sanitizers the fortified variants would go around the
 # sanitizers' own checks of the same calls. A compiler that defines
