@@ -1,8 +1,8 @@
-"""How a program that a test starts at a terminal begins: the options of
+"""How a program that a test starts begins: the options of
 terminal.Terminal.start, carried out in the new process just before the
 program. A program the test process starts gets them as subprocess's
-preexec_fn; a shell's job gets them from this file run as a launcher,
-which then becomes the program:
+preexec_fn (at a terminal, or through pipes); a shell's job gets them from
+this file run as a launcher, which then becomes the program:
 
     python3 start.py OPTIONS IGNORED COMMAND...
 
