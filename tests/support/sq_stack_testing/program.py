@@ -18,7 +18,7 @@ import time
 import pytest
 
 from sq_stack_testing.compare import describe_difference
-from sq_stack_testing.settings import setting
+from sq_stack_testing.settings import parsed_setting, setting
 
 CHARSETS = ("GBK", "UTF-8")
 PLATFORMS = ("linux", "windows")
@@ -173,8 +173,9 @@ def under_test():
     """The program that ctest names: SQ_STACK_PROGRAM, the command that starts
     it (shell-quoted); SQ_STACK_CHARSET, GBK or UTF-8; SQ_STACK_PLATFORM,
     linux or windows."""
-    return Program(shlex.split(setting("SQ_STACK_PROGRAM")), setting("SQ_STACK_CHARSET", "GBK"),
-                   setting("SQ_STACK_PLATFORM", "linux"))
+    return Program(parsed_setting("SQ_STACK_PROGRAM", shlex.split, "a shell-quoted command"),
+                   setting("SQ_STACK_CHARSET", "GBK", choices=CHARSETS),
+                   setting("SQ_STACK_PLATFORM", "linux", choices=PLATFORMS))
 
 
 # ============================ Its output =====================================
