@@ -4,13 +4,16 @@
 # build and, with JOBS of 2 or more (the default is 2), one on the sanitizer
 # build, the rest on the plain build again. Starts from fuzz/seeds and
 # fuzz/corpus; findings go to build-h-fuzz/findings-TIME (override the folder
-# with SQ_STACK_FUZZ_BUILD). Prints the figures at the end; exits with 1,
-# naming each, when an instance failed or was killed.
+# with SQ_STACK_FUZZ_BUILD). Says where the logs and findings go when it
+# starts, shows each instance's progress while it runs, and prints the
+# figures at the end; exits with 1, naming each, when an instance failed or
+# was killed.
 set -euo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS [JOBS]}
 jobs=${2:-2}
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${SQ_STACK_FUZZ_BUILD:-$root/build-h-fuzz}
+echo "fuzz/run.sh: building in $dir (the build's logs: $dir/plain.log, $dir/asan.log)"
 "$root/fuzz/build.sh" "$dir" > /dev/null
 
 out=$dir/findings-$(date +%Y%m%d-%H%M%S)
@@ -35,6 +38,33 @@ start main plain -M
 for ((i = 1; i < jobs; i++)); do
   if [ "$i" -eq 1 ]; then start asan asan -S; else start "plain$i" plain -S; fi
 done
+echo "fuzz/run.sh: ${#names[@]} instances (${names[*]}) for $seconds s"
+echo "  each one's log:  $out/NAME.log"
+echo "  what it finds:   $out/NAME/crashes and $out/NAME/hangs"
+
+# Every minute (more often in a short run), a line for each instance from
+# its fuzzer_stats, which afl-fuzz writes as it goes.
+interval=$((seconds / 10 < 60 ? (seconds / 10 > 5 ? seconds / 10 : 5) : 60))
+began=$(date +%s)
+progress() {
+  while sleep "$interval"; do
+    for name in "${names[@]}"; do
+      stats=$out/$name/fuzzer_stats
+      if [ -f "$stats" ]; then
+        awk -v name="$name" -v t=$(($(date +%s) - began)) -v all="$seconds" '
+          { v[$1] = $3 }
+          END { printf "fuzz/run.sh: %ds of %ds, %s: %s runs, %s paths, %s crashes, %s hangs\n",
+                t, all, name, v["execs_done"], v["corpus_count"], v["saved_crashes"],
+                v["saved_hangs"] }' "$stats"
+      else
+        echo "fuzz/run.sh: $(($(date +%s) - began))s of ${seconds}s, $name: starting"
+      fi
+    done
+  done
+}
+progress &
+progress_pid=$!
+trap 'kill "$progress_pid" 2>/dev/null || true' EXIT
 
 # Each instance's own exit status: one that failed or was killed is named.
 failed=()
@@ -56,6 +86,7 @@ for i in "${!pids[@]}"; do
   fi
 done
 
+kill "$progress_pid" 2>/dev/null || true
 echo "findings: $out"
 for stats in "$out"/*/fuzzer_stats; do
   [ -f "$stats" ] || continue
