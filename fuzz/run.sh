@@ -42,23 +42,18 @@ echo "fuzz/run.sh: ${#names[@]} instances (${names[*]}) for $seconds s"
 echo "  each one's log:  $out/NAME.log"
 echo "  what it finds:   $out/NAME/crashes and $out/NAME/hangs"
 
-# Every minute (more often in a short run), a line for each instance from
-# its fuzzer_stats, which afl-fuzz writes as it goes.
+# Every minute (more often in a short run), a line for each instance: the
+# inputs in its queue and what it has found, counted in its folders, which
+# afl-fuzz fills as it goes.
 interval=$((seconds / 10 < 60 ? (seconds / 10 > 5 ? seconds / 10 : 5) : 60))
 began=$(date +%s)
+count() { find "$1" -maxdepth 1 -type f -name 'id:*' 2>/dev/null | wc -l; }
 progress() {
   while sleep "$interval"; do
     for name in "${names[@]}"; do
-      stats=$out/$name/fuzzer_stats
-      if [ -f "$stats" ]; then
-        awk -v name="$name" -v t=$(($(date +%s) - began)) -v all="$seconds" '
-          { v[$1] = $3 }
-          END { printf "fuzz/run.sh: %ds of %ds, %s: %s runs, %s paths, %s crashes, %s hangs\n",
-                t, all, name, v["execs_done"], v["corpus_count"], v["saved_crashes"],
-                v["saved_hangs"] }' "$stats"
-      else
-        echo "fuzz/run.sh: $(($(date +%s) - began))s of ${seconds}s, $name: starting"
-      fi
+      echo "fuzz/run.sh: $(($(date +%s) - began)) s of $seconds s, $name:" \
+        "$(count "$out/$name/queue") inputs, $(count "$out/$name/crashes") crashes," \
+        "$(count "$out/$name/hangs") hangs"
     done
   done
 }

@@ -92,7 +92,7 @@ import sys
 import termios
 
 from sq_stack_testing import start
-from sq_stack_testing.program import finish, process_state, wait_for
+from sq_stack_testing.program import finish, process_state, run, wait_for
 from sq_stack_testing.screen import Screen
 
 WIDTH, HEIGHT = 100, 40
@@ -227,7 +227,12 @@ class Terminal:
 
     def stty(self, *words):
         """Change the terminal's settings as `stty WORDS` does."""
-        subprocess.run(["stty", *words], stdin=self.device_fd, check=True)
+        device = os.open(self.device, os.O_RDWR | os.O_NOCTTY)
+        try:
+            result = run(["stty", *words], stdin=device)
+        finally:
+            os.close(device)
+        assert result.returncode == 0, f"stty {shlex.join(words)}: {result.stderr!r}"
 
     # ---------------------------------------------------------------- starting
 
