@@ -18,7 +18,8 @@ struct InputBuffer {
     size_t pos; /* next byte to scan */
     size_t len; /* bytes held */
     bool ended; /* standard input has ended; no further reads */
-    int error;  /* errno of the read that failed and ended it, or 0 */
+    int error;  /* errno of the last read that failed (here, or the pause's
+                 * read of its key), or 0 */
 };
 
 static InputBuffer input;

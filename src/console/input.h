@@ -16,8 +16,8 @@ enum ConsoleRead {
     ConsoleEnd        /* standard input has ended, or a read of it failed */
 };
 
-/* Prepare standard input and output for the run. Call once, before anything
- * is read or written. */
+/* Prepare standard input for the run: the reader's buffer, and what the
+ * platform needs to know of it. Call once, before anything is read. */
 void ConsoleInit(void);
 
 /* Read the next word from standard input, skipping white space (space, tab,

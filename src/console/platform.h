@@ -12,8 +12,7 @@
 
 #include <stddef.h>
 
-/* Set up standard input and output for the run, before anything is read or
- * written. */
+/* Set up standard input for the run, before anything is read. */
 void PlatformInit(void);
 
 /* Wait for and read up to 'size' bytes of standard input into 'buf'. Returns

@@ -1,7 +1,9 @@
-/* platform_posix.cpp -- the console's platform part on Linux and other POSIX
- * systems: block reads of standard input, whole writes of standard output,
- * and the wait for one key at the pause, with the terminal in raw mode for
- * that key and always restored, whatever signal arrives meanwhile. */
+/* platform_posix.cpp -- the console's platform part on Linux and the other
+ * POSIX systems: block reads of standard input, whole writes of standard
+ * output, and the wait for one key at the pause, with the terminal in raw
+ * mode for that key and always restored, whatever signal arrives meanwhile
+ * and whenever it arrives. Signals that a system may lack are named only
+ * where it has them. */
 
 #include <poll.h>
 #include <signal.h>
@@ -31,12 +33,11 @@ static bool WaitUntilReady(int fd, short events) {
     }
 }
 
-/* After a read or write on 'fd' failed with errno: true when it only was
- * interrupted by a signal, or would have had to wait on a descriptor that
- * whoever opened it left in non-blocking mode, and should be tried again.
- * In that second case this waits in poll until 'fd' is ready for 'events'.
- * False for a real failure, with errno saying why. */
-static bool WaitToRetry(int fd, short events) {
+/* After a read or write on 'fd' failed with errno: true when it should be
+ * tried again, because a signal interrupted it or because 'fd' was left
+ * non-blocking and had to wait (then once poll says it is ready for
+ * 'events'). False for a real failure, with errno saying why. */
+static bool ReadyToRetry(int fd, short events) {
     if (errno == EINTR) return true;
     if (errno == EAGAIN) return WaitUntilReady(fd, events);
 #if EWOULDBLOCK != EAGAIN
@@ -46,23 +47,17 @@ static bool WaitToRetry(int fd, short events) {
     return false;
 }
 
-/* True when a read of 0 bytes from the terminal may mean "nothing yet"
- * rather than the end of input: in non-canonical mode, where no key ends the
- * input; with VMIN 0, as a crashed full-screen program may leave the
- * terminal, a read returns at once with nothing. A terminal that has hung up
- * has no settings to read. */
+/* True when a read of 0 bytes from the terminal may mean "nothing yet": in
+ * non-canonical mode (VMIN 0, as a crashed full-screen program may leave
+ * it), where no key ends the input. A hung-up terminal has no settings. */
 static bool ZeroMeansNothingYet(void) {
     struct termios now;
     return tcgetattr(STDIN_FILENO, &now) == 0 && !(now.c_lflag & ICANON);
 }
 
-/* A read of 0 bytes at a terminal that may mean "nothing yet" is followed by
- * a wait in poll, so that such a terminal behaves like any other; 0 bytes
- * once poll has said "readable" is the end (a hang-up: on Linux the
- * terminal then has no settings either, but a system that keeps them would
- * go round poll and read for ever). Every other read goes first, without
- * poll: a job in the background then learns at once that it may not read
- * the terminal, rather than waiting for keys it cannot have. */
+/* Reads first and polls only after a read of "nothing yet", so that a job in
+ * the background learns at once that it may not read the terminal. 0 bytes
+ * after poll said "readable" is the end, whatever the settings say. */
 long PlatformRead(char *buf, size_t size) {
     bool waited = false;
     for (;;) {
@@ -72,19 +67,19 @@ long PlatformRead(char *buf, size_t size) {
             if (waited || !input_is_terminal || !ZeroMeansNothingYet()) return 0;
             if (!WaitUntilReady(STDIN_FILENO, POLLIN)) return -1;
             waited = true;
-        } else if (!WaitToRetry(STDIN_FILENO, POLLIN)) {
+        } else if (!ReadyToRetry(STDIN_FILENO, POLLIN)) {
             return -1;
         }
     }
 }
 
-/* Write all 'size' bytes at 'buf' to 'fd', waiting out what WaitToRetry
+/* Write all 'size' bytes at 'buf' to 'fd', waiting out what ReadyToRetry
  * waits out. Returns false, with errno set, when a write failed. */
 static bool WriteAll(int fd, const char *buf, size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, buf, size);
         if (n < 0) {
-            if (WaitToRetry(fd, POLLOUT)) continue;
+            if (ReadyToRetry(fd, POLLOUT)) continue;
             return false;
         }
         buf += n;
@@ -105,82 +100,53 @@ bool PlatformAtConsole(void) {
     return input_is_terminal;
 }
 
-/* ============================ Raw mode for the pause ==================== */
+/* ============================ The terminal's settings =================== */
 
-/* The terminal's own settings from before the pause, and the raw ones it is
- * given while the pause waits. */
+/* The terminal's own settings, and the raw ones the pause gives it. */
 static struct termios saved_termios;
 static struct termios raw_termios;
 
-/* True while the pause has the terminal in raw mode; read by the handlers. */
+/* True while the pause holds raw mode. It changes only with the pause's
+ * signals blocked, in the same step as the settings (EnableRawMode,
+ * DisableRawMode), so a handler never finds the two disagreeing. */
 static volatile sig_atomic_t raw_mode_on = 0;
 
-/* Each signal's handling from before the pause, and whether the pause
- * replaced it (see the signals below). */
-static struct sigaction saved_actions[NSIG];
-static bool caught[NSIG];
-
-/* Give the terminal 'settings', trying again when a signal interrupts.
- * Returns false when they cannot be set. Safe in a signal handler. */
+/* Give the terminal 'settings'. Returns false when they cannot be set.
+ * Called only with the pause's signals blocked, so no signal interrupts it.
+ * Safe in a signal handler. */
 static bool SetTerminal(const struct termios *settings) {
-    for (;;) {
-        if (tcsetattr(STDIN_FILENO, TCSANOW, settings) == 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return tcsetattr(STDIN_FILENO, TCSANOW, settings) == 0;
 }
 
-/* True when the program may change the terminal's settings: its process
- * group is in the foreground of the terminal, or the terminal is not the
- * program's controlling terminal at all (tcgetpgrp then fails with ENOTTY),
- * as under setsid or su -c, or when another terminal is its standard input:
- * no job control applies there, and that terminal is the program's own. A
- * job in the background leaves the settings to the job in the foreground,
- * and a terminal that has hung up has none. Safe in a signal handler. */
-static bool HasTerminal(void) {
-    pid_t group = tcgetpgrp(STDIN_FILENO);
-    if (group == -1) return errno == ENOTTY;
-    return group == getpgrp();
-}
-
-/* Switch the terminal to reading single keys: no line editing, no echo, and
- * no keys with special meaning, so that Ctrl-C, Ctrl-Z, Ctrl-S and the like
- * count as key presses too. Returns false when the settings cannot be read
- * or changed, and the terminal is then left alone. */
-static bool EnableRawMode(void) {
-    /* In the background, setting the terminal stops the program (SIGTTOU)
-     * until it is brought back, when raw mode is taken (OnStopSignal); with
-     * SIGTTOU ignored it would change the settings under the job in the
-     * foreground instead. */
-    if (!caught[SIGTTOU] && !HasTerminal()) return false;
-    if (tcgetattr(STDIN_FILENO, &saved_termios) == -1) return false;
+/* Take the terminal's settings now as its own, and make the raw ones from
+ * them: no line editing, no echo, and no keys with special meaning, so that
+ * Ctrl-C, Ctrl-Z, Ctrl-S and the like count as key presses too. A terminal
+ * whose settings cannot be read (it has hung up) cannot be set either, so
+ * what is made then is never given to it. Safe in a signal handler. */
+static void TakeSettings(void) {
+    tcgetattr(STDIN_FILENO, &saved_termios);
     raw_termios = saved_termios;
     raw_termios.c_lflag &= ~(tcflag_t)(ICANON | ECHO | ISIG | IEXTEN);
     raw_termios.c_iflag &= ~(tcflag_t)(IXON);
     raw_termios.c_cc[VMIN] = 1;
     raw_termios.c_cc[VTIME] = 0;
-    raw_mode_on = 1;
-    if (!SetTerminal(&raw_termios)) {
-        raw_mode_on = 0;
-        return false;
-    }
-    return true;
 }
 
-/* Put the terminal's own settings back while the program has the terminal
- * (HasTerminal): a job sent to the background meanwhile gave them back at
- * its stop, and a terminal that has hung up has none. */
-static void DisableRawMode(void) {
-    raw_mode_on = 0;
-    if (HasTerminal()) SetTerminal(&saved_termios);
+/* True when the program may set the terminal's settings: its process group
+ * is in the terminal's foreground, or the terminal is not its controlling
+ * one (tcgetpgrp fails with ENOTTY: under setsid or su -c, or another
+ * terminal as standard input), where no job control applies. False in the
+ * background, and once the terminal has hung up. Safe in a signal handler. */
+static bool MaySetTerminal(void) {
+    pid_t group = tcgetpgrp(STDIN_FILENO);
+    if (group == -1) return errno == ENOTTY;
+    return group == getpgrp();
 }
 
-/* True while the pause has the terminal in raw mode and the program may
- * change its settings (HasTerminal). Safe in a signal handler. */
+/* True while the pause holds raw mode and may set the settings. Safe in a
+ * signal handler. */
 static bool RawModeIsOurs(void) {
-    /* Off only for a signal in the instant before raw mode is taken or
-     * after it is given back, which no test can aim at. */
-    if (!raw_mode_on) return false; /* GCOVR_EXCL_BR_LINE: a race */
-    return HasTerminal();
+    return raw_mode_on && MaySetTerminal();
 }
 
 /* ============================ The coverage build ======================== */
@@ -188,8 +154,9 @@ static bool RawModeIsOurs(void) {
 /* A signal's default action ends or stops the process without writing the
  * counters of the coverage build (SQ_STACK_COVERAGE), which would then show
  * the handlers as never run: that build writes them first, and counts
- * afresh from there. The pause's handlers run while the program waits in a
- * read, outside the C library, so gcov's own writing is safe there. Other
+ * afresh from there. The pause's handlers run only where the program waits
+ * in a system call or gives its signal mask back, outside the rest of the C
+ * library, so gcov's own writing is safe there. Other
  * builds have no counters and no code here. */
 #ifdef SQ_STACK_COVERAGE
 extern "C" void __gcov_dump(void);
@@ -204,8 +171,11 @@ extern "C" void __gcov_reset(void);
 /* Every catchable signal whose default action ends the process; the
  * real-time signals are added at run time. */
 static const int ending_signals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS, SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS, SIGPROF, SIGPOLL, SIGVTALRM,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS, SIGFPE,  SIGUSR1,   SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS, SIGPROF, SIGVTALRM,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -218,26 +188,48 @@ static const int ending_signals[] = {
  * a job in the background that reads it or changes its settings. */
 static const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-/* Route 'sig' through 'handler'. While a handler runs, the stop signals wait:
- * so a handler may set the terminal even from the background (SIGTTOU would
- * stop it there) and is not stopped halfway. Safe in a handler. */
+/* Every signal above. While one's handler runs, and while raw mode is taken
+ * or given back, they all wait (blocked). */
+static sigset_t pause_signals;
+
+/* The signal mask from before the pause, which the waits give back. */
+static sigset_t entry_mask;
+
+/* Each signal's handling from before the pause, and whether the pause
+ * replaced it. */
+static struct sigaction saved_actions[NSIG];
+static bool caught[NSIG];
+
+/* Let the pause's signals wait, or give the mask from before the pause
+ * back, when any that came meanwhile is delivered. */
+static void BlockPauseSignals(void) {
+    sigprocmask(SIG_BLOCK, &pause_signals, nullptr);
+}
+static void UnblockPauseSignals(void) {
+    sigprocmask(SIG_SETMASK, &entry_mask, nullptr);
+}
+
+/* Route 'sig' through 'handler', the pause's signals waiting while it runs.
+ * Safe in a handler. */
 static void Catch(int sig, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (int stop : stop_signals) sigaddset(&action.sa_mask, stop);
+    action.sa_mask = pause_signals;
     sigaction(sig, &action, nullptr);
 }
 
-/* Let 'sig' take its default effect now: end or stop the process. */
+/* In the handler of 'sig': let it take its default effect now, ending or
+ * stopping the process. Once continued, it waits again, as it did when the
+ * handler began. */
 static void TakeDefaultAction(int sig) {
     Catch(sig, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
     SAVE_COVERAGE();
     raise(sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    sigprocmask(SIG_BLOCK, &only, nullptr);
 }
 
 /* Put the terminal's own settings back for a signal's default action, when
@@ -254,33 +246,54 @@ static void OnEndingSignal(int sig) {
 
 /* A signal that stops the process: restore the terminal and stop. Once
  * continued, catch the signal again, so that the next stop is handled as
- * this one, and bring raw mode back when the program has the terminal, so
- * that the pause still waits for its key (a job continued in the background
- * takes raw mode when it is brought to the foreground, by this same path). */
+ * this one, and, when the program has the terminal, take its settings as
+ * they are now (a shell may have changed them meanwhile) and raw mode
+ * again, so that the pause still waits for its key. A job continued in the
+ * background takes raw mode when it is brought to the foreground, by this
+ * same path. */
 static void OnStopSignal(int sig) {
     int saved_errno = errno;
     RestoreBeforeSignal();
     TakeDefaultAction(sig);
     Catch(sig, OnStopSignal);
-    if (RawModeIsOurs()) SetTerminal(&raw_termios);
+    if (RawModeIsOurs()) {
+        TakeSettings();
+        SetTerminal(&raw_termios);
+    }
     errno = saved_errno;
 }
 
+/* Call 'visit' with each of the pause's signals and its handler. */
+static void ForEachPauseSignal(void (*visit)(int sig, void (*handler)(int))) {
+    for (int sig : ending_signals) visit(sig, OnEndingSignal);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) visit(sig, OnEndingSignal);
+#endif
+    for (int sig : stop_signals) visit(sig, OnStopSignal);
+}
+
+/* Count 'sig' among the pause's signals. */
+static void AddPauseSignal(int sig, void (*)(int)) {
+    sigaddset(&pause_signals, sig);
+}
+
 /* Route 'sig' through 'handler' for the time of the pause, unless it was
- * ignored when the program started (as under nohup): that stays so. Asking
- * for a signal's handling fails only for a number that is no signal. */
+ * ignored (as under nohup) or blocked when the pause began: that stays so,
+ * and a stop signal left so will not stop the program. Asking for a
+ * signal's handling fails only for a number that is no signal. */
 static void CatchUnlessIgnored(int sig, void (*handler)(int)) {
     sigaction(sig, nullptr, &saved_actions[sig]);
-    if (saved_actions[sig].sa_handler == SIG_IGN) return;
+    if (saved_actions[sig].sa_handler == SIG_IGN || sigismember(&entry_mask, sig)) return;
     Catch(sig, handler);
     caught[sig] = true;
 }
 
 /* Catch every signal that would end or stop the process during the pause. */
 static void CatchSignals(void) {
-    for (int sig : ending_signals) CatchUnlessIgnored(sig, OnEndingSignal);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) CatchUnlessIgnored(sig, OnEndingSignal);
-    for (int sig : stop_signals) CatchUnlessIgnored(sig, OnStopSignal);
+    sigprocmask(SIG_BLOCK, nullptr, &entry_mask);
+    sigemptyset(&pause_signals);
+    ForEachPauseSignal(AddPauseSignal);
+    ForEachPauseSignal(CatchUnlessIgnored);
 }
 
 /* Give every caught signal back its handling from before the pause. */
@@ -290,6 +303,49 @@ static void ReleaseSignals(void) {
         sigaction(sig, &saved_actions[sig], nullptr);
         caught[sig] = false;
     }
+}
+
+/* ============================ Raw mode for the pause ==================== */
+
+/* Wait until the program may set the terminal's settings, and return true
+ * with the pause's signals blocked; or false, with them not blocked, when it
+ * may not. In the background of its controlling terminal, tcdrain (which a
+ * job there may no more do than change the settings) has the terminal stop
+ * the job with SIGTTOU until it is brought to the foreground, and then the
+ * program looks again. A job that SIGTTOU will not stop (ignored or blocked)
+ * leaves the settings to the job in the foreground, and so does one whose
+ * process group is orphaned (tcdrain fails with EIO) or that is brought to
+ * the foreground in the very instant tcdrain asks (it returns at once). */
+static bool BlockOnceTerminalIsOurs(void) {
+    for (;;) {
+        BlockPauseSignals();
+        if (MaySetTerminal()) return true;
+        UnblockPauseSignals();
+        if (!caught[SIGTTOU]) return false;
+        errno = 0;
+        tcdrain(STDIN_FILENO);
+        if (errno != EINTR) return false;
+    }
+}
+
+/* Take raw mode for the pause. Returns false when the terminal's settings
+ * may not or cannot be changed, and the terminal is then left alone. */
+static bool EnableRawMode(void) {
+    if (!BlockOnceTerminalIsOurs()) return false;
+    TakeSettings();
+    raw_mode_on = SetTerminal(&raw_termios);
+    UnblockPauseSignals();
+    return raw_mode_on;
+}
+
+/* Give the terminal its own settings back, when the program may set them:
+ * a job sent to the background meanwhile gave them back at its stop, and a
+ * terminal that has hung up has none. */
+static void DisableRawMode(void) {
+    BlockPauseSignals();
+    raw_mode_on = 0;
+    if (MaySetTerminal()) SetTerminal(&saved_termios);
+    UnblockPauseSignals();
 }
 
 /* ============================ The wait for a key ======================== */
@@ -305,7 +361,7 @@ static int ReadKey(void) {
         ssize_t n = read(STDIN_FILENO, key, sizeof key);
         if (n > 0) return 1;
         if (n == 0) return 0;
-        if (!WaitToRetry(STDIN_FILENO, POLLIN)) return -1;
+        if (!ReadyToRetry(STDIN_FILENO, POLLIN)) return -1;
     }
 }
 

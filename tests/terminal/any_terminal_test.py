@@ -152,6 +152,22 @@ def test_a_read_at_the_pause_that_fails_is_reported(terminal, tmp_path):
     check_quit_run(run.finished(), status=1, stderr=read_error_line(errno.EIO))
 
 
+def test_a_hang_up_of_a_terminal_that_is_standard_output_too_fails_the_pause_s_last_write(
+        terminal, tmp_path):
+    """SIGHUP ignored, the program on the terminal, its error stream in a
+    file: the terminal hangs up while the pause waits, so its read fails, and
+    the write of the pause's line end to that same terminal fails after it.
+    The run ends at that write, reported as such, with status 1."""
+    err = tmp_path / "err"
+    run = terminal.start(["sh", "-c", 'err=$1; shift; exec "$@" 2> "$err"', "sh", str(err),
+                          *under_test().command], ignore=[signal.SIGHUP])
+    terminal.type("0" + ENTER)
+    raw_mode_taken(run)
+    terminal.hang_up()
+    assert 1 == run.wait_for_end(), "exit status"
+    assert error_line("write error", errno.EIO).encode() == err.read_bytes(), "the error stream"
+
+
 def asleep_at_the_menu(run):
     """Wait until the program waits for its answer at the menu."""
     wait_until_asleep(run.pid, "the program waiting at the menu")

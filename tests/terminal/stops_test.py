@@ -117,7 +117,8 @@ def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell):
     """A stop at the pause, then bg: the job in the background leaves the
     shell's settings alone, also those the shell set after the stop, and its
     read there stops it again (SIGTTIN) without touching them; fg brings the
-    pause and its raw mode back."""
+    pause and its raw mode back, and its end gives back the settings it
+    found there, the shell's."""
     run = shell.start(under_test().command, output=shell.folder)
     stop_at_the_pause(run)
     assert run.start_settings == shell.settings(), "the settings from before while stopped"
@@ -126,7 +127,7 @@ def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell):
     assert without_echo(run.start_settings) == shell.settings(), \
         "the shell's settings, the job in the background"
     fg(run)
-    the_key_ends_the_pause(run)
+    the_key_ends_the_pause(run, settings=without_echo(run.start_settings))
     check_output(under_test(), session(quit_step()), read_file(shell, "out"))
 
 
@@ -142,6 +143,43 @@ def test_a_pause_that_starts_in_the_background_waits_for_fg(shell):
         "the shell's settings, the job in the background"
     fg(run)
     the_key_ends_the_pause(run, status=1)  # 1: the read at the menu failed
+    check_output(under_test(), session(quit_step()), read_file(shell, "out"))
+    assert READ_ERROR.encode() == read_file(shell, "err")
+
+
+def test_settings_changed_while_the_pause_is_stopped_are_the_ones_it_gives_back(shell):
+    """A stop at the pause, then the shell changes the terminal's settings
+    (dash puts back none of the job's at fg): after fg the pause takes raw
+    mode from those, and its key gives them back, not the older ones."""
+    run = shell.start(under_test().command, output=shell.folder)
+    stop_at_the_pause(run)
+    shell.command("stty -ixon intr ^X")
+    changed = shell.settings()
+    assert changed != run.start_settings, "stty changed the settings"
+    fg(run)
+    the_key_ends_the_pause(run, settings=changed)
+
+
+# Each case: how the job starts with SIGTTIN and SIGTTOU, which then cannot
+# stop it.
+STOPS_THAT_CANNOT_STOP = [
+    pytest.param({"ignore": [signal.SIGTTIN, signal.SIGTTOU]}, id="SIGTTIN and SIGTTOU ignored"),
+    pytest.param({"block": [signal.SIGTTIN, signal.SIGTTOU]}, id="SIGTTIN and SIGTTOU blocked"),
+]
+
+
+@pytest.mark.parametrize("options", STOPS_THAT_CANNOT_STOP)
+def test_a_background_job_that_no_stop_can_stop_leaves_the_terminal_alone(shell, options):
+    """A job started in the background that SIGTTIN and SIGTTOU cannot stop:
+    its read at the menu fails, so its input ends there, and its pause must
+    not take raw mode from under the shell, which the terminal would let it
+    do."""
+    run = shell.start(under_test().command, "({job}; echo $? > status) &", output=shell.folder,
+                      **options)
+    shell.wait_for("the job's end", lambda: os.path.exists(shell.path("status"))
+                   and read_file(shell, "status"))
+    assert b"1\n" == read_file(shell, "status"), "exit status: the read at the menu failed"
+    assert run.start_settings == shell.settings(), "the shell's settings"
     check_output(under_test(), session(quit_step()), read_file(shell, "out"))
     assert READ_ERROR.encode() == read_file(shell, "err")
 

@@ -6,11 +6,13 @@ shell's job):
     raw_mode_taken(run, when)     the pause has taken raw mode and waits in
                                   its read (after a start, a cont, an fg)
     the_pause_holds(run)          a while later it still waits, in raw mode
-    stopped(run, sig)             'sig' sent; the program is stopped
+    stopped(run, sig)             'sig' sent (or raised by the program
+                                  itself: None); the program is stopped
     continued(run)                SIGCONT sent; the pause waits again
     fg(run)                       `fg` at its shell; the pause waits again
     the_key_ends_the_pause(run)   a key ends the run with its status, and
                                   the terminal's settings are as at the start
+                                  (or as the pause found them when continued)
     hung_up_while_stopped(run)    stopped, the terminal hung up, continued"""
 
 import signal
@@ -48,10 +50,12 @@ def the_pause_holds(run, when=""):
 
 
 def stopped(run, sig=signal.SIGTSTP):
-    """Send 'sig' and wait until the program is stopped."""
-    run.signal(sig)
-    run.terminal.wait_for(f"the program stopped by {signal.Signals(sig).name}",
-                          lambda: run.state() == "T")
+    """Send 'sig' (unless None: the program raises it itself) and wait until
+    the program is stopped."""
+    if sig is not None:
+        run.signal(sig)
+    by = f" by {signal.Signals(sig).name}" if sig is not None else ""
+    run.terminal.wait_for(f"the program stopped{by}", lambda: run.state() == "T")
 
 
 def continued(run):
@@ -67,14 +71,15 @@ def fg(run):
     raw_mode_taken(run, "after fg")
 
 
-def the_key_ends_the_pause(run, status=0, key="x"):
+def the_key_ends_the_pause(run, status=0, key="x", settings=None):
     """Type 'key'; fail unless the run then ends with exit status 'status'
     (a job's as its shell gives it) and the terminal's settings as they
-    were at its start. Gives the finished run where it has its own output
-    (pipes or files), else None."""
+    were at its start, or 'settings' (those the terminal had when the
+    stopped pause was continued). Gives the finished run where it has its
+    own output (pipes or files), else None."""
     run.terminal.type(key)
     ended = run.wait_for_end()
-    assert run.start_settings == run.terminal.settings(), \
+    assert (settings or run.start_settings) == run.terminal.settings(), \
         "the terminal's settings before and after"
     if run.process is None:
         assert status == run.terminal.status(), "exit status"

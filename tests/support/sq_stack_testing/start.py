@@ -6,7 +6,8 @@ this file run as a launcher, which then becomes the program:
 
     python3 start.py OPTIONS IGNORED COMMAND...
 
-OPTIONS as JSON (see prepare); IGNORED, the SigIgn line of /proc/PID/status
+OPTIONS as JSON (see prepare, and "env", the variables the program gets
+more); IGNORED, the SigIgn line of /proc/PID/status
 of the shell that became the launcher, since Python ignores SIGPIPE and
 SIGXFSZ from its start. It needs nothing but Python, so that a job starts
 quickly."""
@@ -72,5 +73,8 @@ def ignored(status_line):
 
 if __name__ == "__main__":
     options, status_line, *command = sys.argv[1:]
-    prepare(**json.loads(options), given=ignored(status_line))
-    os.execvp(command[0], command)
+    options = json.loads(options)
+    # The variables are the program's alone (a preloaded library, say).
+    env = {**os.environ, **options.pop("env", {})}
+    prepare(**options, given=ignored(status_line))
+    os.execvpe(command[0], command, env)

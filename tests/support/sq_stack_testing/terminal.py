@@ -296,9 +296,10 @@ class Terminal:
 
     def ended(self):
         """Whether the output has ended: whatever held the far end has
-        closed it, and all it wrote has been read."""
+        closed it, and all it wrote has been read; or the terminal has been
+        hung up, and nothing more can be read."""
         self.pump(0)
-        return self.at_end
+        return self.at_end or self.master is None
 
     def wait_for(self, what, condition):
         """program.wait_for, taking in the terminal's output meanwhile; the
@@ -410,14 +411,12 @@ class Shell(Terminal):
         job: the shell line 'line' runs it where it says {job}, and 'typed'
         follows it at once, for whatever reads the terminal before the job
         does. The options are the module description's; 'env' adds to
-        what the shell has. Wait until its process is there; give the Run."""
+        what the shell has, for the program alone. Wait until its process
+        is there; give the Run."""
         first, *rest = command
         if os.sep in first:
             first = os.path.abspath(first)
-        env = options.pop("env", None) or {}
         launch = [*LAUNCHER, json.dumps({"pid_file": self.path("pid"), **options})]
-        if env:
-            launch = ["env", *(f"{k}={v}" for k, v in env.items()), *launch]
         with open(self.path("job.sh"), "w") as f:
             # The signals the shell left ignored, read before Python starts.
             f.write(f'exec {shlex.join(launch)} "$(grep SigIgn /proc/$$/status)" '
