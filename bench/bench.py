@@ -15,7 +15,8 @@ Every output is compared byte for byte with the expected one. Reported for
 each: the median CPU time of the child (user + sys, from wait4), the ratios,
 the program's write calls (strace -c) and the peak memory (ru_maxrss). Each command is
 started through a small launcher (bench/measure.cpp) that reports its usage.
-Run it through bench/run.sh, which builds the programs first.
+Run it through bench/run.sh, which builds the programs first; its options:
+python3 bench/bench.py --help.
 
 Exit status: 0 when every output is identical and every target is met, 1 when
 an output differs, 2 when a target is missed.
@@ -30,7 +31,9 @@ import sys
 import tempfile
 
 # The program's texts, from the tests' one list of them: the support package
-# in tests/support, which bench/run.sh puts on PYTHONPATH.
+# in tests/support, found from this file's own place.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
 from sq_stack_testing.texts import (EMPTY_LISTING, EMPTY_VALUE, FAIL, INSERT, LISTING,
                                     LISTING_END, LISTING_SEPARATOR, MENU, PAUSE, POPPED, SUCCESS,
                                     TOP)

@@ -8,7 +8,7 @@
 #   bench/run.sh --smoke    20 cycles, one run each: checks the bytes only
 #
 # Other options (--runs N, --cycles N, --seed N, --pin apart|together|none)
-# are passed to bench.py; see bench.py --help.
+# are passed to bench.py; `python3 bench/bench.py --help` lists them.
 # Exit status: 0 all well, 1 an output differs, 2 a target is missed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,7 +20,7 @@ cmake --build "$build" -j "$(nproc)" --target sq_stack plain_menu_flush plain_me
 
 # bench.py takes the program's texts from the tests' support package; no
 # __pycache__ folder is left in the source tree.
-export PYTHONPATH="$root/tests/support${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
+export PYTHONDONTWRITEBYTECODE=1
 exec python3 "$root/bench/bench.py" --workdir "$build/session" \
   --measure "$build/bench/measure" --program "$build/sq_stack" \
   --plain-flush "$build/bench/plain_menu_flush" \

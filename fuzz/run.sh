@@ -4,13 +4,16 @@
 # build and, with JOBS of 2 or more (the default is 2), one on the sanitizer
 # build, the rest on the plain build again. Starts from fuzz/seeds and
 # fuzz/corpus; findings go to build-h-fuzz/findings-TIME (override the folder
-# with SQ_STACK_FUZZ_BUILD). Prints the figures at the end; exits with 1,
-# naming each, when an instance failed or was killed.
+# with SQ_STACK_FUZZ_BUILD). Says where the logs and findings go when it
+# starts, shows each instance's progress while it runs, and prints the
+# figures at the end; exits with 1, naming each, when an instance failed or
+# was killed.
 set -euo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS [JOBS]}
 jobs=${2:-2}
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${SQ_STACK_FUZZ_BUILD:-$root/build-h-fuzz}
+echo "fuzz/run.sh: building in $dir (the build's logs: $dir/plain.log, $dir/asan.log)"
 "$root/fuzz/build.sh" "$dir" > /dev/null
 
 out=$dir/findings-$(date +%Y%m%d-%H%M%S)
@@ -35,6 +38,28 @@ start main plain -M
 for ((i = 1; i < jobs; i++)); do
   if [ "$i" -eq 1 ]; then start asan asan -S; else start "plain$i" plain -S; fi
 done
+echo "fuzz/run.sh: ${#names[@]} instances (${names[*]}) for $seconds s"
+echo "  each one's log:  $out/NAME.log"
+echo "  what it finds:   $out/NAME/crashes and $out/NAME/hangs"
+
+# Every minute (more often in a short run), a line for each instance: the
+# inputs in its queue and what it has found, counted in its folders, which
+# afl-fuzz fills as it goes.
+interval=$((seconds / 10 < 60 ? (seconds / 10 > 5 ? seconds / 10 : 5) : 60))
+began=$(date +%s)
+count() { find "$1" -maxdepth 1 -type f -name 'id:*' 2>/dev/null | wc -l; }
+progress() {
+  while sleep "$interval"; do
+    for name in "${names[@]}"; do
+      echo "fuzz/run.sh: $(($(date +%s) - began)) s of $seconds s, $name:" \
+        "$(count "$out/$name/queue") inputs, $(count "$out/$name/crashes") crashes," \
+        "$(count "$out/$name/hangs") hangs"
+    done
+  done
+}
+progress &
+progress_pid=$!
+trap 'kill "$progress_pid" 2>/dev/null || true' EXIT
 
 # Each instance's own exit status: one that failed or was killed is named.
 failed=()
@@ -56,6 +81,7 @@ for i in "${!pids[@]}"; do
   fi
 done
 
+kill "$progress_pid" 2>/dev/null || true
 echo "findings: $out"
 for stats in "$out"/*/fuzzer_stats; do
   [ -f "$stats" ] || continue

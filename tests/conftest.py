@@ -1,6 +1,6 @@
 """What every test file shares, loaded by pytest itself: the exit status
 that tells ctest a file skipped for a missing tool, the markers of tests for
-one platform, and the fixtures for tests at a terminal."""
+one platform, and a terminal of the test's own."""
 
 import pytest
 
@@ -9,8 +9,8 @@ import pytest
 pytest.register_assert_rewrite("sq_stack_testing")
 
 from sq_stack_testing.program import PLATFORMS, under_test
-from sq_stack_testing.settings import MISSING_TOOL, SKIPPED, skip_unless
-from sq_stack_testing.terminal import Shell, Terminal
+from sq_stack_testing.settings import MISSING_TOOL, SKIPPED
+from sq_stack_testing.terminal import Terminal
 
 # ============================ The exit status for ctest =====================
 # 77 (SKIPPED) when a test skipped for a missing tool and nothing failed; a
@@ -52,48 +52,12 @@ def pytest_runtest_setup(item):
         pytest.skip(f"only for the {' or '.join(platforms)} program")
 
 
-# ============================ Fixtures at a terminal =========================
-
-def need_a_shell():
-    """Skip without dash (fail in CI)."""
-    skip_unless("dash")
-
-
-@pytest.fixture
-def shell(tmp_path):
-    """An interactive dash on a terminal of the test's own, working in a
-    folder of its own; gone at the test's end."""
-    need_a_shell()
-    with Shell(str(tmp_path)) as shell:
-        yield shell
-
-
-@pytest.fixture(scope="module")
-def module_shell(tmp_path_factory):
-    """One shell for a whole table of runs, which would otherwise spend
-    much of their time starting one."""
-    need_a_shell()
-    with Shell(str(tmp_path_factory.mktemp("shell"))) as shell:
-        yield shell
-
-
-@pytest.fixture
-def shared_shell(module_shell):
-    """The module's shell; what a failed case leaves (the program running,
-    the terminal raw) is mended after it."""
-    yield module_shell
-    module_shell.recover()
-
+# ============================ A terminal =====================================
 
 @pytest.fixture
 def terminal():
-    """Starts a Terminal (the same arguments); each goes at the test's end."""
-    terminals = []
-
-    def start(command, **options):
-        terminals.append(Terminal(command, **options))
-        return terminals[-1]
-
-    yield start
-    for started in terminals:
-        started.close()
+    """A terminal of the test's own (terminal.Terminal), closed at the test's
+    end with whatever runs on it. The shell fixtures are the terminal
+    tests' own (terminal/conftest.py)."""
+    with Terminal() as terminal:
+        yield terminal

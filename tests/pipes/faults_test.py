@@ -27,6 +27,7 @@ from sq_stack_testing.model import expected_output
 from sq_stack_testing.program import (check_output, every_wait_refused, finish,
                                       read_with_deadline, running, under_test, wait_for,
                                       wait_until_asleep)
+from sq_stack_testing.start import prepare
 from sq_stack_testing.steps import end_at_value_step, session
 
 
@@ -57,8 +58,8 @@ def start(stdin, stdout, preexec_fn=None):
 
 def ignore(sig):
     """For preexec_fn: start the program with 'sig' ignored, as a shell's
-    `trap '' SIG` leaves it."""
-    return lambda: signal.signal(sig, signal.SIG_IGN)
+    `trap '' SIG` leaves it (start.prepare)."""
+    return lambda: prepare(ignore=[sig])
 
 
 # The largest file the program may make, where a test limits it.

@@ -28,7 +28,7 @@ CASES = [
 def test_a_64_mib_word_is_read_in_bounded_memory(before, word, after, tmp_path):
     skip_unless("time")
     program = under_test()
-    memory_limit = setting("SQ_STACK_NO_MEMORY_LIMIT", "") != "1"
+    memory_limit = setting("SQ_STACK_NO_MEMORY_LIMIT", "", choices=("", "0", "1")) != "1"
     data = before + word + after
     stdin_path = tmp_path / "input"
     stdin_path.write_bytes(data)

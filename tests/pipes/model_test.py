@@ -17,7 +17,7 @@ import random
 import pytest
 
 from sq_stack_testing.model_check import check_with_model
-from sq_stack_testing.settings import setting
+from sq_stack_testing.settings import parsed_setting
 
 SEEDS = list(range(1, 13))
 STEPS = 2500  # steps of a session; a step is one or two reads
@@ -96,7 +96,9 @@ def random_session(rng, steps):
 
 def seeds():
     """The seeds to run: SQ_STACK_SEEDS's, or else SEEDS."""
-    return [int(seed) for seed in setting("SQ_STACK_SEEDS", "").split()] or SEEDS
+    return parsed_setting("SQ_STACK_SEEDS", lambda value: [int(seed) for seed in value.split()],
+                          "whole numbers separated by spaces, as in SQ_STACK_SEEDS='7 12'",
+                          default="") or SEEDS
 
 
 @pytest.mark.parametrize("seed", [

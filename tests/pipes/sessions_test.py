@@ -62,6 +62,17 @@ CASES = [
                  id="white space of every kind"),
     pytest.param("1\n3\n4\n0", [push_step(), list_step([3]), quit_step()],
                  id="input without a final line break"),
+    # The end of input: at the menu it ends the run as a quit does, at the
+    # value prompt after the prompt's line.
+    pytest.param("", [quit_step()], id="end of input at once"),
+    pytest.param("\n\n  ", [quit_step()], id="end of input after white space at the menu"),
+    pytest.param("1\n5\n", [push_step(), quit_step()],
+                 id="end of input at the menu after a push"),
+    pytest.param("1", [end_at_value_step()], id="end of input at the value prompt"),
+    pytest.param("1\n", [end_at_value_step()],
+                 id="end of input at the value prompt after a line break"),
+    pytest.param("1 \n\t", [end_at_value_step()],
+                 id="end of input at the value prompt after white space"),
 ]
 
 # Words at the menu that are not a choice: each is answered with a warning
@@ -101,19 +112,6 @@ def test_a_bad_word_drops_only_its_own_line():
 
 def test_a_bad_word_at_the_end_of_input():
     check_run(under_test(), "abc", session(bad_choice_step(), quit_step()))
-
-
-@pytest.mark.parametrize("stdin", [pytest.param(stdin, id=repr(stdin))
-                                   for stdin in ["", "\n\n  ", "1\n5\n"]])
-def test_end_of_input_at_the_menu(stdin):
-    steps = [push_step()] if stdin.startswith("1") else []
-    check_run(under_test(), stdin, session(*steps, quit_step()))
-
-
-@pytest.mark.parametrize("stdin", [pytest.param(stdin, id=repr(stdin))
-                                   for stdin in ["1", "1\n", "1 \n\t"]])
-def test_end_of_input_at_the_value_prompt(stdin):
-    check_run(under_test(), stdin, session(end_at_value_step()))
 
 
 def test_the_hundred_and_first_push_fails():

@@ -152,29 +152,29 @@ def test_the_exit_status_tells_ctest_passed_failed_or_skipped(bodies, env, statu
 # is, and waits to be killed: a process on a terminal of its own, and one
 # in a session of its own on another; a shell with a job in the
 # foreground, one stopped, and one in the background that ignores SIGHUP;
-# a process on a pipe of the test's; and one that the test has stopped, in a
-# process group of its own in the test's session.
+# a process on a pipe of the test's; and one beside a terminal that the
+# test has stopped, in a process group of its own in the test's session.
 LEFT_RUNNING = textwrap.dedent("""\
     import json, os, signal, subprocess, time
     from sq_stack_testing.terminal import Shell, Terminal, ctrl
 
     def test_waits_to_be_killed(tmp_path):
-        terminals = [Terminal(["sleep", "600"]), Terminal(["cat"], setsid=True)]
-        started = {"on a terminal": terminals[0].pid, "in a session of its own": terminals[1].pid}
+        terminals = [Terminal(), Terminal(), Terminal()]
+        started = {"on a terminal": terminals[0].start(["sleep", "600"]).pid,
+                   "in a session of its own": terminals[1].start(["cat"], own_session=True).pid}
         shell = Shell(str(tmp_path))
-        shell.run(["cat"], line="(trap '' HUP; exec {job}) &", menu=None)
-        started["a background job that ignores SIGHUP"] = shell.pid
-        shell.run(["sleep", "600"], menu=None)
+        started["a background job that ignores SIGHUP"] = shell.start(
+            ["cat"], line="{job} &", ignore=[signal.SIGHUP]).pid
+        stopped = shell.start(["sleep", "600"])
         shell.type(ctrl("z"))
-        shell.wait_until("the stop", lambda lines: "Stopped" in "".join(lines))
-        started["a stopped job"] = shell.pid
-        shell.run(["sleep", "600"], menu=None)
-        started["a foreground job"] = shell.pid
-        started["the shell"] = shell.spawn.pid
+        shell.wait_for("the stop", lambda: "Stopped" in "".join(shell.lines()))
+        started["a stopped job"] = stopped.pid
+        started["a foreground job"] = shell.start(["sleep", "600"]).pid
+        started["the shell"] = shell.dash.pid
         started["on a pipe"] = subprocess.Popen(["cat"], stdin=subprocess.PIPE).pid
-        stopped = subprocess.Popen(["sleep", "600"], process_group=0).pid
-        os.kill(stopped, signal.SIGSTOP)
-        started["stopped by the test"] = stopped
+        beside = terminals[2].start(["sleep", "600"], beside=True)
+        beside.signal(signal.SIGSTOP)
+        started["beside a terminal, stopped by the test"] = beside.pid
         with open(os.environ["SQ_STACK_REPORT"], "w") as f:
             json.dump(started, f)
         time.sleep(600)

@@ -1,5 +1,16 @@
 # The Python tests: every test file runs under pytest, one ctest test each.
 #
+# sq_stack_add_python_tests([FOLDER DIR] [VARIABLE=VALUE...]
+#                           [FILE NAME [TIMEOUT SECONDS] [VARIABLE=VALUE...]]...)
+#   a test for each file DIR/*_test.py (DIR: the calling CMakeLists.txt's
+#   folder), named after the folder and the file: pipes.sessions for
+#   pipes/sessions_test.py. A file added there runs with no other edit: the
+#   build looks for new files each time (CONFIGURE_DEPENDS). The variables
+#   before the first FILE are set for every file of the folder; a FILE group
+#   gives one file (NAME_test.py) a time limit of its own and variables that
+#   it adds or sets otherwise. SQ_STACK_ADDED_TESTS lists the tests' names
+#   afterwards.
+#
 # sq_stack_add_python_test(NAME FILE [TIMEOUT SECONDS] [VARIABLE=VALUE...])
 #   a test that runs the pytest test file FILE with the given environment
 #   variables set, which tell the tests what to test. ctest ends it after
@@ -67,4 +78,60 @@ function(sq_stack_add_python_test name file)
                    ${file})
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${arg_TIMEOUT}
     ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;${arg_UNPARSED_ARGUMENTS}")
+endfunction()
+
+function(sq_stack_add_python_tests)
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  set(shared)
+  set(file)
+  set(files)
+  set(expect "")
+  foreach(arg IN LISTS ARGN)
+    if(expect STREQUAL "folder")
+      set(folder ${arg})
+      set(expect "")
+    elseif(expect STREQUAL "name")
+      set(file ${arg})
+      list(APPEND files ${file})
+      set(expect "")
+    elseif(expect STREQUAL "timeout")
+      set(timeout_${file} ${arg})
+      set(expect "")
+    elseif(arg STREQUAL "FOLDER")
+      set(expect folder)
+    elseif(arg STREQUAL "FILE")
+      set(expect name)
+    elseif(arg STREQUAL "TIMEOUT" AND file)
+      set(expect timeout)
+    elseif(file)
+      list(APPEND own_${file} ${arg})
+    else()
+      list(APPEND shared ${arg})
+    endif()
+  endforeach()
+  get_filename_component(prefix ${folder} NAME)
+  foreach(file IN LISTS files)
+    if(NOT EXISTS ${folder}/${file}_test.py)
+      message(FATAL_ERROR "settings for ${file}_test.py, which is not in ${folder}")
+    endif()
+  endforeach()
+  file(GLOB found CONFIGURE_DEPENDS ${folder}/*_test.py)
+  set(added)
+  foreach(path IN LISTS found)
+    get_filename_component(file ${path} NAME)
+    string(REGEX REPLACE "_test\\.py$" "" file ${file})
+    # The folder's variables, less those that the file's own set otherwise.
+    set(env ${shared})
+    foreach(setting IN LISTS own_${file})
+      string(REGEX REPLACE "=.*" "" variable "${setting}")
+      list(FILTER env EXCLUDE REGEX "^${variable}=")
+    endforeach()
+    set(timeout)
+    if(timeout_${file})
+      set(timeout TIMEOUT ${timeout_${file}})
+    endif()
+    sq_stack_add_python_test(${prefix}.${file} ${path} ${timeout} ${env} ${own_${file}})
+    list(APPEND added ${prefix}.${file})
+  endforeach()
+  set(SQ_STACK_ADDED_TESTS ${added} PARENT_SCOPE)
 endfunction()

@@ -12,8 +12,9 @@ import signal
 
 import pytest
 
-from sq_stack_testing.program import process_state, under_test
-from sq_stack_testing.terminal import is_raw
+from sq_stack_testing.pause import fg, quit_to_the_pause, stopped, the_key_ends_the_pause
+from sq_stack_testing.program import under_test
+from sq_stack_testing.terminal import ENTER
 
 pytestmark = pytest.mark.linux
 
@@ -26,13 +27,12 @@ INSTANTS = [pytest.param(sig, when, change, id=f"{sig.name} {when} the change {t
 
 
 def preloaded(sig, when, change):
-    """The command that starts the program with the library preloaded, to
-    raise 'sig' 'when' ("before", "after") the change to 'change' ("raw",
+    """The variables that preload the library into the program, to raise
+    'sig' 'when' ("before", "after") the change to 'change' ("raw",
     "cooked")."""
     asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
-    return ["env", f"LD_PRELOAD={os.environ['SQ_STACK_RAISE_LIBRARY']}",
-            f"SQ_STACK_RAISE={int(sig)} {when} {change}", f"ASAN_OPTIONS={asan}",
-            *under_test().command]
+    return {"LD_PRELOAD": os.environ["SQ_STACK_RAISE_LIBRARY"],
+            "SQ_STACK_RAISE": f"{int(sig)} {when} {change}", "ASAN_OPTIONS": asan}
 
 
 @pytest.mark.parametrize("sig, when, change", INSTANTS)
@@ -43,23 +43,24 @@ def test_a_signal_inside_the_change_of_settings_leaves_the_terminal_as_it_was(
     if nothing had come: it takes raw mode and waits for its key, or, had
     the key come, ends."""
     shell = shared_shell
-    before = shell.settings()
-    shell.run(preloaded(sig, when, change))
-    shell.type_line("0")
+    run = shell.start(under_test().command, env=preloaded(sig, when, change))
     if change == "cooked":
-        shell.wait_for("raw mode at the pause", lambda: is_raw(shell.settings()))
+        quit_to_the_pause(run)
         shell.type("x")
+    else:
+        shell.type("0" + ENTER)
     if sig == signal.SIGTERM:
-        shell.wait_for_end()
-        assert shell.settings() == before, "the settings before and after"
+        run.wait_for_end()
+        assert shell.settings() == run.start_settings, "the settings before and after"
         assert shell.status() == 128 + sig, "the program died of the signal"
         return
-    shell.wait_for("the program stopped", lambda: process_state(shell.pid) == "T")
-    assert shell.settings() == before, "the settings before and while stopped"
-    shell.type_line("fg")
+    stopped(run, None)
+    assert shell.settings() == run.start_settings, "the settings before and while stopped"
     if change == "raw":
-        shell.wait_for("raw mode after fg", lambda: is_raw(shell.settings()))
-        shell.type("x")
-    shell.wait_for_end()
-    assert shell.settings() == before, "the settings before and after"
+        fg(run)
+        the_key_ends_the_pause(run)
+        return
+    shell.type("fg" + ENTER)
+    run.wait_for_end()
+    assert shell.settings() == run.start_settings, "the settings before and after"
     assert shell.status() == 0, "exit status"

@@ -6,23 +6,21 @@ next command gets. The settings are read from the terminal itself, the
 signals are sent from outside, and the program's end shows in $?."""
 
 import signal
-import time
 
 import pytest
 
+from sq_stack_testing.pause import quit_to_the_pause, the_key_ends_the_pause, the_pause_holds
 from sq_stack_testing.program import under_test
-from sq_stack_testing.terminal import PAUSE_HOLDS, is_raw
 
-
-def ending_signals():
-    """Every signal that a program may catch and whose usual effect is to end
-    it, the real-time ones included: the pause catches each."""
-    names = ["SIGHUP", "SIGINT", "SIGQUIT", "SIGILL", "SIGTRAP", "SIGABRT", "SIGBUS", "SIGFPE",
-             "SIGUSR1", "SIGSEGV", "SIGUSR2", "SIGPIPE", "SIGALRM", "SIGTERM", "SIGSTKFLT",
-             "SIGXCPU", "SIGXFSZ", "SIGVTALRM", "SIGPROF", "SIGIO", "SIGPWR", "SIGSYS"]
-    named = [getattr(signal, name) for name in names if hasattr(signal, name)]
-    return [pytest.param(sig, id=signal_name(sig))
-            for sig in named + list(range(signal.SIGRTMIN, signal.SIGRTMAX + 1))]
+# The signals whose usual action does not end a process: it ignores them
+# (SIGCHLD, SIGURG, SIGWINCH), is stopped or continued.
+NOT_ENDING = {signal.SIGCHLD, signal.SIGURG, signal.SIGWINCH, signal.SIGCONT, signal.SIGSTOP,
+              signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU}
+# The signals no program can catch.
+UNCATCHABLE = {signal.SIGKILL, signal.SIGSTOP}
+# The real-time signals below SIGRTMIN, which the C library keeps for itself
+# (32 and 33 with glibc) and routes to no handler of the program's.
+THE_C_LIBRARYS = set(range(32, signal.SIGRTMIN))
 
 
 def signal_name(sig):
@@ -32,44 +30,45 @@ def signal_name(sig):
     return signal.Signals(sig).name
 
 
-def at_the_pause(shell, first=None):
-    """Read the settings, run the shell command 'first' if given, start the
-    program under test and answer 0; return the settings read, from before
-    it all, once the pause has the terminal in raw mode."""
-    before = shell.settings()
-    if first:
-        shell.type_line(first)
-    shell.run(under_test().command)
-    shell.quit_to_the_pause()
-    return before
+# Every signal the system has that a program may catch and whose usual
+# action ends it, the real-time ones included: the pause catches each.
+ENDING_SIGNALS = [pytest.param(sig, id=signal_name(sig)) for sig in sorted(
+    signal.valid_signals() - NOT_ENDING - UNCATCHABLE - THE_C_LIBRARYS)]
 
 
-@pytest.mark.parametrize("sig", ending_signals())
+def job_at_the_pause(shell, **options):
+    """Start the program under test as the shell's job, with 'options'
+    (Shell.start's), and answer 0; give the run once the pause has taken
+    raw mode."""
+    run = shell.start(under_test().command, **options)
+    quit_to_the_pause(run)
+    return run
+
+
+@pytest.mark.parametrize("sig", ENDING_SIGNALS)
 def test_an_ending_signal_restores_the_terminal_first(shared_shell, sig):
     shell = shared_shell
-    before = at_the_pause(shell)
-    shell.signal(sig)
-    shell.wait_for_end()
-    assert shell.settings() == before, "the settings before and after"
+    run = job_at_the_pause(shell)
+    run.signal(sig)
+    run.wait_for_end()
+    assert shell.settings() == run.start_settings, "the settings before and after"
     assert shell.status() == 128 + sig, "the program died of the signal"
 
 
 @pytest.mark.parametrize("sig", [pytest.param(sig, id=sig.name)
                                  for sig in [signal.SIGHUP, signal.SIGINT]])
 def test_a_signal_ignored_on_entry_stays_ignored(shell, sig):
-    before = at_the_pause(shell, first=f"trap '' {sig.name.removeprefix('SIG')}")
-    shell.signal(sig)
-    time.sleep(PAUSE_HOLDS)
-    assert shell.running(), "the program goes on waiting"
-    assert is_raw(shell.settings()), "the pause keeps the terminal in raw mode"
-    shell.end_the_pause(before)
+    run = job_at_the_pause(shell, ignore=[sig])
+    run.signal(sig)
+    the_pause_holds(run, f"after {sig.name}")
+    the_key_ends_the_pause(run)
 
 
 def test_the_rest_of_a_paste_never_reaches_the_shell(shell):
-    before = at_the_pause(shell)
+    run = job_at_the_pause(shell)
     # As much as the pause reads at once, then a command for the shell.
     shell.type("x" * 32 + "echo LEAKED\r")
-    shell.wait_for_end()
+    run.wait_for_end()
     assert shell.status() == 0, "exit status"
     assert "LEAKED" not in shell.shown(), "the shell ran the rest of the paste"
-    assert shell.settings() == before, "the settings before and after"
+    assert shell.settings() == run.start_settings, "the settings before and after"

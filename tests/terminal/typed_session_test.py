@@ -7,11 +7,10 @@ settings are the same before and after; all of it also with the terminal
 left in non-blocking mode, or in non-canonical mode with VMIN 0, by whoever
 started the program."""
 
-import sys
-
 import pytest
 
 from sq_stack_testing import texts
+from sq_stack_testing.pause import quit_to_the_pause, the_key_ends_the_pause, the_pause_holds
 from sq_stack_testing.program import under_test
 from sq_stack_testing.terminal import ENTER, UP, ctrl
 
@@ -21,21 +20,21 @@ CHOICE_PROMPT = texts.CHOICE_PROMPT.strip()
 VALUE_PROMPT = texts.INSERT
 PAUSE_LINE = texts.PAUSE
 
-# Runs the command after it with its standard input, the terminal, switched
-# to non-blocking mode, as a parent that did so may leave it.
-NON_BLOCKING = "import os, sys; os.set_blocking(0, False); os.execv(sys.argv[1], sys.argv[1:])"
 
-
-def quit_and_check_the_pause(term, key="x"):
-    """Answer 0; at the pause: still waiting a second later; 'key' ends the
-    run with status 0, is not echoed, and the terminal is left as it was."""
-    term.quit_at_the_pause(key, lambda lines: lines[-1:] == [PAUSE_LINE])
-    assert term.settings() == term.start_settings, "the settings before and after"
-    assert term.lines()[-1] == PAUSE_LINE, "nothing after the pause line"
+def quit_and_check_the_pause(run, key="x"):
+    """Answer 0; at the pause, shown last: still waiting a second later;
+    'key' ends the run with status 0, is not echoed, and the terminal is
+    left as it was."""
+    quit_to_the_pause(run)
+    run.terminal.wait_for("the pause's line", lambda: run.terminal.lines()[-1:] == [PAUSE_LINE])
+    the_pause_holds(run)
+    the_key_ends_the_pause(run, key=key)
+    assert run.terminal.lines()[-1] == PAUSE_LINE, "nothing after the pause line"
 
 
 def test_a_session_typed_at_the_prompts(terminal):
-    term = terminal(under_test().command)
+    term = terminal
+    run = term.start(under_test().command)
     # (prompt to wait for, how many times it has shown then, keys to type)
     term.answer([(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "10"),
                  (CHOICE_PROMPT, 2, "1 -20"), (CHOICE_PROMPT, 3, "abc"),
@@ -45,7 +44,7 @@ def test_a_session_typed_at_the_prompts(terminal):
     assert texts.listing([-20, 10]).rstrip() in lines
     assert texts.NOT_NUMBER.rstrip() in lines
     assert lines[-12:-10] == [texts.top(-20).rstrip(), ""], "the look, an empty line"
-    quit_and_check_the_pause(term)
+    quit_and_check_the_pause(run)
 
 
 # Ctrl-S and Ctrl-Q would stop and restart the terminal's output, were flow
@@ -59,26 +58,30 @@ def test_a_session_typed_at_the_prompts(terminal):
     pytest.param(ctrl("q"), id="Ctrl-Q"),
 ])
 def test_one_key_of_any_kind_ends_the_pause(terminal, key):
-    term = terminal(under_test().command)
-    term.wait_for_prompt(CHOICE_PROMPT, 1)
-    quit_and_check_the_pause(term, key)
+    run = terminal.start(under_test().command)
+    terminal.wait_for_prompt(CHOICE_PROMPT, 1)
+    quit_and_check_the_pause(run, key)
 
 
-# Each case: the words that start the program, before its own, and the
-# terminal settings it gets first.
+# Each case: the terminal's settings, and whether standard input is left
+# in non-blocking mode, as a parent that did so may leave it.
 ODD_MODES = [
     # A read there gives 0 bytes while nothing is typed: the reader waits
     # for the keys all the same, rather than taking it for the end of input.
-    pytest.param([], ["-icanon", "min", "0", "time", "0"], id="non-canonical mode with VMIN 0"),
+    pytest.param(["-icanon", "min", "0", "time", "0"], False,
+                 id="non-canonical mode with VMIN 0"),
     # The reader and the pause wait for keys all the same.
-    pytest.param([sys.executable, "-c", NON_BLOCKING], None, id="non-blocking mode"),
+    pytest.param([], True, id="non-blocking mode"),
 ]
 
 
-@pytest.mark.parametrize("starter, stty", ODD_MODES)
-def test_a_terminal_left_in_an_odd_mode(terminal, starter, stty):
-    term = terminal([*starter, *under_test().command], stty=stty)
+@pytest.mark.parametrize("stty, nonblocking", ODD_MODES)
+def test_a_terminal_left_in_an_odd_mode(terminal, stty, nonblocking):
+    term = terminal
+    if stty:
+        term.stty(*stty)
+    run = term.start(under_test().command, nonblocking=nonblocking)
     term.answer([(CHOICE_PROMPT, 1, "1"), (VALUE_PROMPT, 1, "42"), (CHOICE_PROMPT, 2, "4")])
     term.wait_for_prompt(CHOICE_PROMPT, 3)
     assert texts.listing([42]).rstrip() in term.lines()
-    quit_and_check_the_pause(term)
+    quit_and_check_the_pause(run)

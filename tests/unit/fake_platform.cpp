@@ -15,7 +15,9 @@ FakePlatform fake_platform;
 void ResetFakePlatform(const std::string &input, size_t block) {
     fake_platform.write_error = 0;
     ConsoleFlush();
-    fake_platform = FakePlatform{input, block, "", "", "", 0, 0, 0, 0, false, 0, "", false, 0};
+    fake_platform = FakePlatform{};
+    fake_platform.input = input;
+    fake_platform.block = block;
     ConsoleInit();
 }
 

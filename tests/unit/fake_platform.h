@@ -12,21 +12,21 @@
 #include <string>
 
 struct FakePlatform {
-    std::string input;           // what is left to read
-    size_t block;                // the most one read hands out
-    std::string output;          // everything written so far
-    std::string output_at_read;  // 'output' as it stood at the latest read
-    std::string output_at_wait;  // 'output' as it stood when the key was awaited
-    int reads;                   // calls of PlatformRead
-    int writes;                  // calls of PlatformWrite
-    int read_error;              // errno for the read after 'input' is used up, or 0
-    int write_error;             // errno for every write from now on, or 0
-    bool at_console;             // what PlatformAtConsole answers
-    int key_waits;               // calls of PlatformWaitForKey
-    std::string errors;          // everything written to the error stream
-    bool errors_to_stderr;       // whether it goes to the real one too, for a
-                                 // run that ends in a death test's process
-    int key_error;               // errno for the read of the key, or 0
+    std::string input;              // what is left to read
+    size_t block = 1 << 20;         // the most one read hands out
+    std::string output;             // everything written so far
+    std::string output_at_read;     // 'output' as it stood at the latest read
+    std::string output_at_wait;     // 'output' as it stood when the key was awaited
+    int reads = 0;                  // calls of PlatformRead
+    int writes = 0;                 // calls of PlatformWrite
+    int read_error = 0;             // errno for the read after 'input' is used up, or 0
+    int write_error = 0;            // errno for every write from now on, or 0
+    bool at_console = false;        // what PlatformAtConsole answers
+    int key_waits = 0;              // calls of PlatformWaitForKey
+    std::string errors;             // everything written to the error stream
+    bool errors_to_stderr = false;  // whether it goes to the real one too, for a
+                                    // run that ends in a death test's process
+    int key_error = 0;              // errno for the read of the key, or 0
 };
 
 extern FakePlatform fake_platform;

@@ -13,8 +13,8 @@ import re
 import pytest
 
 from sq_stack_testing import texts
+from sq_stack_testing.pause import raw_mode_taken, the_key_ends_the_pause, the_pause_holds
 from sq_stack_testing.program import under_test, windows_path
-from sq_stack_testing.terminal import is_raw
 
 
 def ascii_runs(text):
@@ -37,9 +37,9 @@ pytestmark = pytest.mark.windows
 def at_the_console(terminal, command=None):
     """Start 'command' (a list of words; the program under test without it)
     under the program's Wine, at Wine's console on a terminal of the test's
-    own."""
-    return terminal(command or under_test().command,
-                    env={k: os.environ[k] for k in WINE_VARIABLES if k in os.environ})
+    own; give the run."""
+    return terminal.start(command or under_test().command,
+                          env={k: os.environ[k] for k in WINE_VARIABLES if k in os.environ})
 
 
 def command_line(line):
@@ -50,55 +50,59 @@ def command_line(line):
     return [*wine, "cmd", "/v:on", "/c", line.replace("PROGRAM", windows_path(exe))]
 
 
-def wait_for_raw_mode(term):
-    """Wine's console reads keys with the terminal in raw mode, which it sets
-    a moment after the first prompt; what is typed before that the terminal
-    itself would take (echoed, Enter turned into a line feed)."""
-    term.wait_for("Wine's console in raw mode", lambda: is_raw(term.settings()))
+# Wine's console reads keys with the terminal in raw mode, which it sets a
+# moment after the first prompt; what is typed before that the terminal
+# itself would take (echoed, Enter turned into a line feed). So each test
+# waits for it (pause.raw_mode_taken) before it types.
 
 
 def test_a_session_typed_at_the_console(terminal):
-    term = at_the_console(terminal)
+    term = terminal
+    run = at_the_console(term)
     term.wait_for_prompt(CHOICE_PROMPT, 1)
-    wait_for_raw_mode(term)
+    raw_mode_taken(run, "at Wine's console")
     term.type_line("1")
-    term.wait_until("the value prompt", lambda lines: lines[-1].startswith(VALUE_PROMPT))
+    term.wait_for("the value prompt", lambda: term.lines()[-1].startswith(VALUE_PROMPT))
     term.type_line("42")
     term.wait_for_prompt(CHOICE_PROMPT, 2)
     term.type_line("4")
     term.wait_for_prompt(CHOICE_PROMPT, 3)
     assert any(line.endswith(LISTING) for line in term.lines()), f"a line ends with {LISTING!r}"
-    term.quit_at_the_pause("x", lambda lines: lines[-1].endswith(PAUSE))
+    term.type_line("0")
+    term.wait_for("the pause", lambda: term.lines()[-1].endswith(PAUSE))
+    the_pause_holds(run)
+    the_key_ends_the_pause(run)
 
 
-def pause_shown(lines):
-    """Whether a line of 'lines' ends with the pause's text."""
-    return any(line.endswith(PAUSE) for line in lines)
+def pause_shown(term):
+    """Whether a line of the terminal's ends with the pause's text."""
+    return any(line.endswith(PAUSE) for line in term.lines())
 
 
 def test_the_keys_after_the_pause_key_do_not_reach_the_next_program(terminal):
     """Two keys at once at the pause: the first ends it, the second is
     dropped; the command processor's own `set /p` then reads only the line
     typed after the program has ended."""
-    term = at_the_console(terminal, command_line("PROGRAM & set /p X=& echo X=[!X!]"))
+    term = terminal
+    run = at_the_console(term, command_line("PROGRAM & set /p X=& echo X=[!X!]"))
     term.wait_for_prompt(CHOICE_PROMPT, 1)
-    wait_for_raw_mode(term)
+    raw_mode_taken(run, "at Wine's console")
     term.type_line("0")
-    term.wait_until("the pause", pause_shown)
+    term.wait_for("the pause", lambda: pause_shown(term))
     term.type("ab")
     # The pause's line ends: the program is done with the console.
     term.wait_for("the end of the pause's line",
                   lambda: b"\n" in term.output.rpartition(PAUSE.encode())[2])
     term.type_line("c")
     answer = re.compile(r"X=\[[^!\]]*\]")  # not the command line's own, should it show
-    term.wait_until("the command processor's answer",
-                    lambda lines: any(answer.search(line) for line in lines))
+    term.wait_for("the command processor's answer",
+                  lambda: any(answer.search(line) for line in term.lines()))
     assert "X=[c]" in [m.group() for line in term.lines() for m in answer.finditer(line)], \
         "what reached the next program"
-    term.wait_for_exit()
+    run.wait_for_end()
 
 
 def test_with_the_nul_device_as_input_the_pause_does_not_wait(terminal):
-    term = at_the_console(terminal, command_line("PROGRAM < NUL"))
-    term.wait_until("the pause", pause_shown)
-    assert 0 == term.wait_for_exit(), "exit status, no key ever typed"
+    run = at_the_console(terminal, command_line("PROGRAM < NUL"))
+    terminal.wait_for("the pause", lambda: pause_shown(terminal))
+    assert 0 == run.wait_for_end(), "exit status, no key ever typed"

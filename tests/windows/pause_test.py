@@ -8,7 +8,7 @@ import subprocess
 
 import pytest
 
-from sq_stack_testing.program import (RUN_TIMEOUT, check_output, run, running, under_test,
+from sq_stack_testing.program import (check_output, run, running, under_test, wait_for,
                                       windows_path)
 from sq_stack_testing.steps import push_step, quit_step, session
 
@@ -22,9 +22,9 @@ def test_the_run_ends_while_the_input_pipe_stays_open():
         process.stdin.write(b"1 5\n0\n")
         process.stdin.flush()
         # The pipe stays open: the run must end by itself.
-        status = process.wait(timeout=RUN_TIMEOUT)
+        wait_for("the end of the run, its input pipe open", lambda: process.poll() is not None)
         stdout = process.stdout.read()
-    assert 0 == status, "exit status"
+    assert 0 == process.returncode, "exit status"
     check_output(program, session(push_step(), quit_step()), stdout,
                  "\n  the program's own pause text and CR LF last")
 

@@ -7,8 +7,13 @@
   steps        the output of each kind of step of a session
   model        a model of the program, for any input
   model_check  a run with its output capped, checked against the model
-  terminal     a pseudo-terminal of the test's own, the program or an
+  terminal     a pseudo-terminal of the test's own, and the one way to
+               start a program on it, beside it, or as a job of an
                interactive dash on it
+  start        the options a program starts with there (signals ignored
+               or blocked, a session of its own, ...), and the launcher
+               that gives them to a shell's job
+  pause        the program's pause at a terminal, one function a step
   screen       what a person would read of the bytes a terminal gets
   settings     the settings ctest passes, and skips for a missing tool
 

@@ -18,13 +18,15 @@ import time
 import pytest
 
 from sq_stack_testing.compare import describe_difference
-from sq_stack_testing.settings import setting
+from sq_stack_testing.settings import parsed_setting, setting
 
 CHARSETS = ("GBK", "UTF-8")
 PLATFORMS = ("linux", "windows")
 # Seconds that anything a test waits for may take: a run of the program, a
 # prompt, a change of the screen. A hang fails the test after that long.
 RUN_TIMEOUT = 30
+# Seconds between two looks of a wait.
+POLL = 0.02
 
 
 # ============================ Running a process ==============================
@@ -67,33 +69,42 @@ def read_with_deadline(pipe, size=None, pace=0.0):
     """Read from 'pipe' (a file or a descriptor) until 'size' bytes have
     come, or until its end without 'size'; with 'pace', at most 1000 bytes
     a read and 'pace' seconds between reads, as a slow reader. Fail unless
-    that has come within RUN_TIMEOUT."""
+    that has come within RUN_TIMEOUT (see wait_for)."""
     fd = pipe if isinstance(pipe, int) else pipe.fileno()
-    data = b""
-    deadline = time.monotonic() + RUN_TIMEOUT
+    data = bytearray()
+    ended = False
+
+    def done():
+        nonlocal ended
+        if readable(fd, 0):  # one read a look, so that the deadline holds
+            chunk = os.read(fd, (1000 if pace else 65536) if size is None else size - len(data))
+            ended = not chunk
+            data.extend(chunk)
+            time.sleep(pace)
+        return ended or (size is not None and len(data) >= size)
+
+    wait_for("all of the output", done, meanwhile=lambda: readable(fd, POLL),
+             seen=lambda: f"; {len(data)} bytes came, ending {bytes(data[-80:])!r}")
+    return bytes(data)
+
+
+def readable(fd, seconds):
+    """Whether 'fd' has something to read (or its end) within 'seconds'."""
     with selectors.DefaultSelector() as selector:
         selector.register(fd, selectors.EVENT_READ)
-        while size is None or len(data) < size:
-            left = deadline - time.monotonic()
-            if left <= 0 or not selector.select(left):
-                raise AssertionError(f"not all of the output within {RUN_TIMEOUT} s: "
-                                     f"{len(data)} bytes, ending {data[-80:]!r}")
-            chunk = os.read(fd, (1000 if pace else 65536) if size is None else size - len(data))
-            if not chunk:
-                break
-            data += chunk
-            time.sleep(pace)
-    return data
+        return bool(selector.select(seconds))
 
 
-def wait_for(what, condition, timeout=RUN_TIMEOUT, seen=lambda: ""):
-    """Poll until condition() holds; on time-out fail, saying 'what' did not
+def wait_for(what, condition, seen=lambda: "", meanwhile=lambda: time.sleep(POLL)):
+    """The one wait of the tests: call condition() until it holds, doing
+    meanwhile() between two calls (by default a short sleep; a terminal
+    reads its output). Fail after RUN_TIMEOUT, saying that 'what' did not
     happen and adding what seen() tells of the state at that time."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + RUN_TIMEOUT
     while not condition():
         if time.monotonic() > deadline:
-            raise AssertionError(f"{what}: not within {timeout} s{seen()}")
-        time.sleep(0.02)
+            raise AssertionError(f"{what}: not within {RUN_TIMEOUT} s{seen()}")
+        meanwhile()
 
 
 def process_state(pid):
@@ -162,8 +173,9 @@ def under_test():
     """The program that ctest names: SQ_STACK_PROGRAM, the command that starts
     it (shell-quoted); SQ_STACK_CHARSET, GBK or UTF-8; SQ_STACK_PLATFORM,
     linux or windows."""
-    return Program(shlex.split(setting("SQ_STACK_PROGRAM")), setting("SQ_STACK_CHARSET", "GBK"),
-                   setting("SQ_STACK_PLATFORM", "linux"))
+    return Program(parsed_setting("SQ_STACK_PROGRAM", shlex.split, "a shell-quoted command"),
+                   setting("SQ_STACK_CHARSET", "GBK", choices=CHARSETS),
+                   setting("SQ_STACK_PLATFORM", "linux", choices=PLATFORMS))
 
 
 # ============================ Its output =====================================

@@ -17,13 +17,36 @@ SKIPPED = 77
 MISSING_TOOL = "not installed: "
 
 
-def setting(name, default=None):
-    """The value of the environment variable 'name', or 'default'; without
-    either, the test cannot run and fails naming the variable."""
+def setting(name, default=None, choices=None):
+    """The value of the environment variable 'name', or 'default'; one of
+    'choices', when given. Without either, or with another value, the test
+    run stops with a message that names the variable (bad_setting)."""
+    __tracebackhide__ = True
     value = os.environ.get(name, default)
     if value is None:
-        raise RuntimeError(f"the environment variable {name} is not set (ctest sets it)")
+        bad_setting(name, "is not set (ctest sets it)")
+    if choices is not None and value not in choices:
+        bad_setting(name, f"is {value!r}; it may be {' or '.join(map(repr, choices))}")
     return value
+
+
+def parsed_setting(name, parse, form, default=None):
+    """parse(value) of the setting 'name' (see setting); a value that parse
+    refuses (ValueError) stops the run, saying that the value must be
+    'form'."""
+    __tracebackhide__ = True
+    value = setting(name, default)
+    try:
+        return parse(value)
+    except ValueError:
+        pass
+    bad_setting(name, f"is {value!r}; it must be {form}")
+
+
+def bad_setting(name, why):
+    """Stop the whole test run: the setting 'name' 'why'."""
+    __tracebackhide__ = True
+    pytest.exit(f"the environment variable {name} {why}", returncode=pytest.ExitCode.USAGE_ERROR)
 
 
 def skip_unless(tool):
@@ -31,7 +54,7 @@ def skip_unless(tool):
     must run (SQ_STACK_REQUIRE_ALL=1, as in CI), where a missing tool fails."""
     if shutil.which(tool):
         return
-    if setting("SQ_STACK_REQUIRE_ALL", "") == "1":
+    if setting("SQ_STACK_REQUIRE_ALL", "", choices=("", "0", "1")) == "1":
         raise AssertionError(f"{tool} is needed by this test but not installed")
     pytest.skip(MISSING_TOOL + tool)
 

@@ -1,86 +1,98 @@
-"""A terminal of the test's own: a pseudo-terminal that the test process
-opens (pexpect), one process started on it, and a model of its screen
-(screen.Screen) that shows what a person at that terminal would read.
+"""A terminal of the test's own: a pseudo-terminal (pty) that the test
+process opens and owns, the programs a test starts at it, and a model of
+its screen (screen.Screen) that shows what a person there would read. It
+knows no program's texts: the pause's steps are in pause.py.
 
-Starting:
-    term = Terminal(command)              the program itself on the pty
-    Terminal(command, stty=["-echo"])     with terminal settings first
-    Terminal(command, ignore=[SIGINT])    with a signal ignored on entry
-    Terminal(command, setsid=True)        in a session of its own: the pty is
-                                          its standard input but not its
-                                          controlling terminal
-    Terminal(command, env={...}, cwd=d)   a variable more, another folder
-    Terminal(command, output=d)           standard output and the error
-                                          stream to the files d/out and
-                                          d/err: the pty is standard input
-                                          alone
-    term.open_device()                    the pty's far end (/dev/pts/N) for
-                                          a program started elsewhere, as
-                                          `sq_stack < /dev/pts/N` from
-                                          another terminal
-    shell = Shell(folder)                 an interactive dash on the pty
-    shell.run(command, line="{job} &")    the command as the shell's job,
-                                          started by that shell line
-    shell.run(command, typed="abc")       and "abc" typed right after that
-                                          line, before the job starts
-    shell.command(line)                   a line for the shell itself, up to
-                                          its next prompt
-    shell.shown()                         the screen's lines, without the
-                                          shell's prompt before them
+The terminal:
+    term = Terminal()           a new pty, 100 columns by 40 lines
+    term.stty("-echo", ...)     settings of its own first, as another
+                                program may have left them
+    shell = Shell(folder)       a Terminal with an interactive dash on it,
+                                working in 'folder', for job control
 
-Reading:
+Starting a program, one way for all three places (each gives a Run):
+    term.start(command)               on the terminal: standard input,
+                                      output and error stream, and the
+                                      program's controlling terminal, with
+                                      the program in its foreground
+    term.start(command, beside=True)  beside it: the terminal is standard
+                                      input alone (as `sq_stack <
+                                      /dev/pts/N` from another terminal) and
+                                      not the controlling one; standard
+                                      output and the error stream are pipes
+                                      of the test's
+    shell.start(command, line="{job} &")  as the shell's job, started by the
+                                      shell line 'line' at {job}; typed="..."
+                                      is typed right after the line
+  with the same options for each:
+    ignore=[SIGINT, ...]   signals it starts with ignored
+    block=[SIGTTOU, ...]   signals it starts with blocked
+    own_session=True       in a session of its own, which has no
+                           controlling terminal (beside it, else in a
+                           process group of its own in the test's session)
+    env={...}              variables added to its environment
+    output=folder          standard output and the error stream to the
+                           files out and err in 'folder'
+    nonblocking=True       standard input left in non-blocking mode
+  A program the test starts begins with every signal at its usual action
+  and none blocked, as a shell starts a command; a job, with what its
+  shell gave it. Neither writes a core file.
+
+The run (Run):
+    run.pid, run.terminal, run.start_settings (the terminal's, at the start)
+    run.signal(sig), run.state() (S asleep, T stopped...), run.running()
+    run.wait_for_end()   its exit status (-N for signal N) once it has
+                         ended and, on the terminal, all its output has
+                         arrived; a job's status is shell.status()
+    run.finished()       the finished run with its output (pipes, files)
+
+Reading and typing:
     term.lines()                  the screen's lines, as they show
     term.output                   every byte that has reached the terminal
-    term.wait_until(what, test)   wait until test(lines) holds
+    term.forget()                 the screen keeps only its last line
     term.wait_for(what, test)     wait until test() holds, reading meanwhile
     term.wait_for_prompt(p, n)    until prompt p has shown n times and ends
                                   the screen (counted since forget())
-    term.forget()                 the screen keeps only its last line
+    term.type(text)               keys or a whole paste, as they are (ENTER,
+                                  UP and ctrl("c") name a few); type_line
+                                  adds Enter; answer([(prompt, n, text)...])
+                                  types each after its prompt
+    term.settings()               termios.tcgetattr of the pty now, also
+                                  after its programs ended; is_raw(settings)
+    shell.command(line)           a line for the shell, up to its next prompt
+    shell.shown()                 the lines without the shell's prompt
+    shell.status()                the shell's $?
 
-Typing: term.type(text) sends keys or a whole paste as they are (ENTER,
-UP and ctrl("c") name a few; a line break is "\r"); type_line(text) adds
-Enter; answer([(prompt, n, text), ...]) types each after its prompt.
+The end:
+    term.hang_up()   close the pty's master side, as a window closes
+    term.close()     hang up, end whatever is left of what it started
 
-The terminal and its process:
-    term.settings()        termios.tcgetattr of the pty now, also after the
-                           process ended; is_raw(settings) for the pause's
-    term.start_settings    the settings as the process started
-    term.pid               the program's process (shell: its last job's)
-    term.signal(sig), term.running()
-    term.wait_for_exit()   the exit status as subprocess gives it (-N for
-                           signal N); shell.wait_for_end(), shell.status()
-                           (the shell's $?), shell.end_the_pause(before)
-                           (a key, then the settings and $? checked)
-    term.hang_up()         close the pty's master side, as a window closes
-    term.close()           hang up, end whatever is left in the session
-
-Every wait fails after RUN_TIMEOUT, with the end of the screen in its
-message.
+Every wait is program.wait_for: it fails after RUN_TIMEOUT, saying what
+did not happen, with the end of the screen.
 
 Nothing outlives the test: the test process holds the pty's master side
 alone, so when it ends, even by kill -9, the kernel hangs the terminal up.
-The session's leader gets SIGHUP and ends; the foreground job gets SIGHUP
-when it does; a stopped job, orphaned, gets SIGHUP and SIGCONT; and a job
-that ignores SIGHUP finds its reads and writes failing and ends. Only a
-process that neither uses the terminal nor minds SIGHUP would stay; no test
-starts one. A program that a test starts beside the terminal and stops
+A session's leader on it gets SIGHUP and ends; the foreground job gets
+SIGHUP when it does; a stopped job, orphaned, gets SIGHUP and SIGCONT; and
+a job that ignores SIGHUP finds its reads and writes failing and ends. Only
+a process that neither uses the terminal nor minds SIGHUP would stay; no
+test starts one. A program that a test starts beside the terminal and stops
 runs in a process group of its own in the test's session: the test's end
 orphans that group, and the kernel sends its stopped member SIGHUP and
 SIGCONT (in a session of its own, it would stay stopped)."""
 
 import fcntl
+import json
 import os
+import select
 import shlex
 import signal
-import struct
 import subprocess
+import sys
 import termios
-import time
 
-import pexpect
-
-from sq_stack_testing import texts
-from sq_stack_testing.program import RUN_TIMEOUT, process_state, wait_for
+from sq_stack_testing import start
+from sq_stack_testing.program import finish, process_state, run, wait_for
 from sq_stack_testing.screen import Screen
 
 WIDTH, HEIGHT = 100, 40
@@ -89,15 +101,12 @@ WIDTH, HEIGHT = 100, 40
 # adds. A dumb terminal: programs that care send it no escape sequences.
 CLEAN_ENVIRONMENT = {"TERM": "dumb", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"}
 
-# How long a pause must still be waiting before a test calls it waiting.
-PAUSE_HOLDS = 1.0
-
 # Keys as a terminal sends them.
 ENTER = "\r"
 UP = "\x1b[A"
 
-# ioctl: the number N of a pty's far end, /dev/pts/N, asked of its master.
-TIOCGPTN = 0x80045430
+# How long one look at the terminal waits for its output, in seconds.
+READ_WAIT = 0.02
 
 
 def ctrl(letter):
@@ -138,56 +147,77 @@ def end_session(session):
                 pass
 
 
+# ============================ A program started at it ========================
+
+
+class Run:
+    """A program started at a terminal (see the module's description): a
+    process of the test's ('process'), or a shell's job (None)."""
+
+    def __init__(self, terminal, pid, start_settings, process=None, output=None):
+        self.terminal = terminal
+        self.pid = pid
+        self.start_settings = start_settings
+        self.process = process
+        self.output = output  # the folder of its output files, or None
+
+    def signal(self, sig):
+        """Send signal 'sig' to the program."""
+        os.kill(self.pid, sig)
+
+    def state(self):
+        """Its state as /proc shows it (program.process_state)."""
+        if self.process is not None and self.process.returncode is not None:
+            return None
+        return process_state(self.pid)
+
+    def running(self):
+        """Whether it is there and has not ended."""
+        return self.state() not in (None, "Z")
+
+    def wait_for_end(self):
+        """Wait until it has ended and, when its output goes to the
+        terminal, until all of it has arrived there; its exit status (-N
+        for a death by signal N), or None for a job (see Shell.status)."""
+        self.terminal.wait_for("the end of the program", lambda: not self.running())
+        if self.process is None:
+            return None
+        if self.process.stdout is None and self.output is None:
+            self.terminal.wait_for("the end of the program's output", self.terminal.ended)
+        return self.process.wait()
+
+    def finished(self):
+        """Once it has ended: the finished run, with the output of its pipes
+        or of its output files."""
+        if self.output is None:
+            return finish(self.process)
+        status = self.wait_for_end()
+        with open(os.path.join(self.output, "out"), "rb") as out, \
+                open(os.path.join(self.output, "err"), "rb") as err:
+            return subprocess.CompletedProcess(self.process.args, status, out.read(), err.read())
+
+
 # ============================ The terminal ==================================
 
 
 class Terminal:
-    """A pseudo-terminal of the test's own with 'command' (a list of words)
-    started on it; see the module's description. Used as a context manager,
-    or closed with close()."""
+    """A pseudo-terminal of the test's own; see the module's description.
+    Used as a context manager, or closed with close()."""
 
-    def __init__(self, command, env=None, cwd=None, stty=None, ignore=(), setsid=False,
-                 output=None):
-        """Start 'command' with CLEAN_ENVIRONMENT and 'env', in 'cwd' or the
-        test's own folder; 'stty' (a list of words) gives the terminal
-        settings of its own first, as another program may have left them.
-        It starts with every signal at its usual action but those in
-        'ignore', which are ignored; with 'setsid', in a new session
-        (setsid --wait); with 'output' (a folder), its standard output and
-        error stream are the files 'out' and 'err' there."""
+    def __init__(self):
+        """Open a new pty. The test holds a descriptor of its far end until a
+        program is started there, so that what is typed first waits for
+        it; from then on its programs alone hold it, so that the output's
+        end shows once they have all gone."""
+        self.master, self.device_fd = os.openpty()
+        self.device = os.ttyname(self.device_fd)
+        termios.tcsetwinsize(self.master, (HEIGHT, WIDTH))
+        os.set_blocking(self.master, False)
         self.screen = Screen()
         self.output = b""
-        self.ended = False  # the pty has reached its end of file
-        words = ["setsid", "--wait", *command] if setsid else list(command)
-
-        def prepare():
-            # In the child, on the pty, just before the command starts: every
-            # signal at its usual action but those in 'ignore' (Python
-            # ignores SIGPIPE and SIGXFSZ, which would be passed on).
-            signal.pthread_sigmask(signal.SIG_SETMASK, [])
-            for sig in signal.valid_signals() - {signal.SIGKILL, signal.SIGSTOP}:
-                if signal.getsignal(sig) == signal.SIG_IGN:
-                    signal.signal(sig, signal.SIG_DFL)
-            for sig in ignore:
-                signal.signal(sig, signal.SIG_IGN)
-            if stty:
-                subprocess.run(["stty", *stty], check=True, timeout=RUN_TIMEOUT)
-            if output is not None:
-                for fd, name in [(1, "out"), (2, "err")]:
-                    file = os.open(os.path.join(output, name),
-                                   os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
-                    os.dup2(file, fd)
-                    os.close(file)
-
-        self.spawn = pexpect.spawn(words[0], words[1:], env={**CLEAN_ENVIRONMENT, **(env or {})},
-                                   cwd=cwd, dimensions=(HEIGHT, WIDTH), preexec_fn=prepare)
-        self.spawn.delaybeforesend = None
-        self.start_settings = self.settings()
-        self.sessions = [self.spawn.pid]
-        self.pid = self.spawn.pid
-        if setsid:
-            self.pid = self.only_child(self.spawn.pid)
-            self.sessions.append(self.pid)
+        self.at_end = False  # all that holds the far end has closed it
+        self.processes = []
+        self.sessions = []
 
     def __enter__(self):
         return self
@@ -195,45 +225,87 @@ class Terminal:
     def __exit__(self, *exception):
         self.close()
 
-    def only_child(self, parent):
-        """The process that 'parent' has started, once it is there."""
-        path = f"/proc/{parent}/task/{parent}/children"
+    def stty(self, *words):
+        """Change the terminal's settings as `stty WORDS` does."""
+        device = os.open(self.device, os.O_RDWR | os.O_NOCTTY)
+        try:
+            result = run(["stty", *words], stdin=device)
+        finally:
+            os.close(device)
+        assert result.returncode == 0, f"stty {shlex.join(words)}: {result.stderr!r}"
 
-        def children():
-            try:
-                with open(path) as f:
-                    return f.read().split()
-            except FileNotFoundError:
-                return []
+    # ---------------------------------------------------------------- starting
 
-        self.wait_for(f"the child of process {parent}", children)
-        return int(children()[0])
+    def start(self, command, beside=False, cwd=None, **options):
+        """Start 'command' (a list of words) on the terminal or, with
+        'beside', beside it, with CLEAN_ENVIRONMENT, in 'cwd' or the test's
+        own folder; the options are the module description's. Gives the
+        Run."""
+        env = {**CLEAN_ENVIRONMENT, **(options.pop("env", None) or {})}
+        output = options.get("output")
+        own_session = options.get("own_session", False)
+        controlling = not beside and not own_session
+        device = os.open(self.device, os.O_RDWR | os.O_NOCTTY)
+        try:
+            if beside:
+                streams = {"stdin": device, "stdout": subprocess.PIPE, "stderr": subprocess.PIPE,
+                           "process_group": None if own_session else 0}
+            else:
+                streams = {"stdin": device, "stdout": device, "stderr": device,
+                           "start_new_session": controlling}
 
-    def wait_for(self, what, condition):
-        """wait_for, taking in the terminal's output meanwhile; the failure
-        shows the end of the screen."""
-        def after_reading():
-            self.pump()
-            return condition()
-        wait_for(what, after_reading,
-                 seen=lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
+            def prepare():
+                if controlling:
+                    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+                start.prepare(**options)
+
+            before = self.settings()
+            process = subprocess.Popen(command, env=env, cwd=cwd, preexec_fn=prepare,
+                                       **streams)
+        finally:
+            os.close(device)
+        self.let_go()
+        self.processes.append(process)
+        if not beside or own_session:
+            self.sessions.append(process.pid)
+        return Run(self, process.pid, before, process, output)
+
+    def let_go(self):
+        """Close the test's own descriptor of the far end, if it still has it."""
+        if self.device_fd is not None:
+            os.close(self.device_fd)
+            self.device_fd = None
 
     # ---------------------------------------------------------------- output
 
-    def pump(self, timeout=0.02):
-        """Take in what reaches the terminal within 'timeout' seconds."""
-        if self.ended or self.spawn.closed:
-            time.sleep(timeout)
+    def pump(self, wait=READ_WAIT):
+        """Take in what reaches the terminal within 'wait' seconds."""
+        if self.at_end or self.master is None:
+            return
+        if not select.select([self.master], [], [], wait)[0]:
             return
         try:
-            data = self.spawn.read_nonblocking(65536, timeout)
-        except pexpect.TIMEOUT:
+            data = os.read(self.master, 65536)
+        except BlockingIOError:
             return
-        except pexpect.EOF:
-            self.ended = True
+        except OSError:  # EIO: nothing holds the far end any more
+            self.at_end = True
             return
         self.output += data
         self.screen.feed(data)
+
+    def ended(self):
+        """Whether the output has ended: whatever held the far end has
+        closed it, and all it wrote has been read; or the terminal has been
+        hung up, and nothing more can be read."""
+        self.pump(0)
+        return self.at_end or self.master is None
+
+    def wait_for(self, what, condition):
+        """program.wait_for, taking in the terminal's output meanwhile; the
+        failure shows the end of the screen."""
+        wait_for(what, condition, meanwhile=self.pump,
+                 seen=lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
 
     def lines(self):
         """The screen's lines as shown now (see Screen.lines)."""
@@ -245,25 +317,17 @@ class Terminal:
         self.pump(0)
         self.screen.forget()
 
-    def wait_until(self, what, condition):
-        """Take in output until condition(lines) holds; fail on time-out, or
-        once the output has ended without it."""
-        deadline = time.monotonic() + RUN_TIMEOUT
-        while not condition(self.screen.lines()):
-            if self.ended or time.monotonic() > deadline:
-                why = "the output ended" if self.ended else f"not within {RUN_TIMEOUT} s"
-                raise AssertionError(f"{what} showing: {why}; the screen ends: "
-                                     f"{self.screen.lines()[-5:]!r}")
-            self.pump()
-
     def wait_for_prompt(self, prompt, count):
         """Wait until 'prompt' (without blanks at its ends) has shown 'count'
         times since the screen was last forgotten, answers included, and the
         last time ends the screen, waiting for its answer."""
         prompt = prompt.strip()
-        self.wait_until(f"prompt {count} {prompt!r}", lambda lines: bool(lines)
-                        and lines[-1].endswith(prompt)
-                        and sum(prompt in line for line in lines) == count)
+
+        def shown():
+            lines = self.lines()
+            return bool(lines) and lines[-1].endswith(prompt) \
+                and sum(prompt in line for line in lines) == count
+        self.wait_for(f"prompt {count} {prompt!r}", shown)
 
     def answer(self, script):
         """For each (prompt, count, answer) of 'script': wait until 'prompt'
@@ -276,7 +340,11 @@ class Terminal:
 
     def type(self, text):
         """Send 'text' (keys, or a whole paste) to the terminal at once."""
-        self.spawn.send(text.encode() if isinstance(text, str) else text)
+        data = text.encode() if isinstance(text, str) else text
+        while data:
+            self.wait_for("room for the keys", lambda: select.select(
+                [], [self.master], [], 0)[1])
+            data = data[os.write(self.master, data):]
 
     def type_line(self, text):
         """Type 'text', then Enter."""
@@ -286,49 +354,8 @@ class Terminal:
 
     def settings(self):
         """The terminal's settings now, as termios.tcgetattr gives them."""
-        assert not self.spawn.closed, "the terminal has been hung up"
-        return termios.tcgetattr(self.spawn.child_fd)
-
-    def open_device(self):
-        """A new descriptor, for reading and writing, of the pty's far end
-        (/dev/pts/N): the standard input of a program started elsewhere, on
-        which this is not the controlling terminal (nor the test's). The
-        caller closes it."""
-        number = struct.unpack("I", fcntl.ioctl(self.spawn.child_fd, TIOCGPTN, bytes(4)))[0]
-        return os.open(f"/dev/pts/{number}", os.O_RDWR | os.O_NOCTTY)
-
-    def signal(self, sig):
-        """Send signal 'sig' to the program."""
-        os.kill(self.pid, sig)
-
-    def running(self):
-        """Whether the program is there and has not ended."""
-        if self.pid == self.spawn.pid:
-            return self.spawn.isalive()
-        return process_state(self.pid) not in (None, "Z")
-
-    def wait_for_exit(self):
-        """Wait until the started process has ended and its output has all
-        arrived; return its exit status, or -N for a death by signal N."""
-        self.wait_for("the end of the program", lambda: not self.spawn.isalive())
-        deadline = time.monotonic() + 1.0
-        while not self.ended and not self.spawn.closed and time.monotonic() < deadline:
-            self.pump()
-        if self.spawn.signalstatus is not None:
-            return -self.spawn.signalstatus
-        return self.spawn.exitstatus
-
-    def quit_at_the_pause(self, key, pause_shown):
-        """Answer 0 at the menu and wait until pause_shown(lines) holds; fail
-        unless the pause is still waiting a while later, and 'key' then
-        ends the run with status 0."""
-        self.type_line("0")
-        self.wait_until("the pause", pause_shown)
-        time.sleep(PAUSE_HOLDS)
-        assert self.running(), "the pause waits for a key"
-        self.type(key)
-        status = self.wait_for_exit()
-        assert status == 0, f"exit status {status}"
+        assert self.master is not None, "the terminal has been hung up"
+        return termios.tcgetattr(self.master)
 
     # ---------------------------------------------------------------- the end
 
@@ -336,64 +363,74 @@ class Terminal:
         """Close the master side of the pty, as a terminal window that is
         closed: the kernel hangs the terminal up. Its settings can no
         longer be read."""
-        if not self.spawn.closed:
-            self.spawn.ptyproc.fileobj.close()
-            self.spawn.ptyproc.closed = self.spawn.closed = True
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+        self.let_go()
 
     def close(self):
-        """Hang up, end every process left in the terminal's sessions, and
-        wait for the started one."""
+        """Hang up, end every process left in the sessions started here and
+        every process started here, and wait for them."""
         self.hang_up()
         for session in self.sessions:
             end_session(session)
-        self.spawn.wait()
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+            process.communicate()
 
 
 # ============================ A shell on it =================================
 
 SHELL_PROMPT = "$ "
 
+# The launcher that gives a job the options of start (start.py).
+LAUNCHER = [sys.executable, "-B", os.path.abspath(start.__file__)]
+
 
 class Shell(Terminal):
-    """An interactive dash on the terminal, working in 'folder', from which
-    the program is started as a job (run). dash puts back no terminal
+    """An interactive dash on a terminal of its own, working in 'folder',
+    from which programs start as its jobs. dash puts back no terminal
     settings of its own, so what a job leaves is what the next command
-    gets. 'pid' is the last job's process."""
+    gets."""
 
     def __init__(self, folder):
         """Start the shell and wait for its prompt."""
-        super().__init__(["dash", "-i"], env={"PS1": SHELL_PROMPT}, cwd=folder)
+        super().__init__()
         self.folder = folder
-        self.pid = None
-        self.wait_until("the shell's prompt", lambda lines: lines[-1:] == [SHELL_PROMPT.strip()])
+        self.dash = super().start(["dash", "-i"], env={"PS1": SHELL_PROMPT}, cwd=folder)
+        self.job = None
+        self.wait_for("the shell's prompt", lambda: self.lines()[-1:] == [SHELL_PROMPT.strip()])
 
     def path(self, name):
         """The path of the file 'name' in the shell's folder."""
         return os.path.join(self.folder, name)
 
-    def run(self, command, line="{job}", menu=texts.CHOICE_PROMPT, typed=""):
-        """Forget the screen, then start 'command' (a list of words) as a job
-        without core files (SIGQUIT would write one): the shell line 'line'
-        runs it where it says {job}, and 'typed' follows it at once, for
-        whatever reads the terminal before the job does. Wait until its
-        process is there and, unless 'menu' is None, until that prompt has
-        shown."""
+    def start(self, command, line="{job}", typed="", **options):
+        """Forget the screen, then start 'command' (a list of words) as a
+        job: the shell line 'line' runs it where it says {job}, and 'typed'
+        follows it at once, for whatever reads the terminal before the job
+        does. The options are the module description's; 'env' adds to
+        what the shell has, for the program alone. Wait until its process
+        is there; give the Run."""
         first, *rest = command
         if os.sep in first:
             first = os.path.abspath(first)
+        launch = [*LAUNCHER, json.dumps({"pid_file": self.path("pid"), **options})]
         with open(self.path("job.sh"), "w") as f:
-            f.write(f"ulimit -c 0\necho $$ > pid.new\nmv pid.new pid\n"
-                    f"exec {shlex.join([first, *rest])}\n")
+            # The signals the shell left ignored, read before Python starts.
+            f.write(f'exec {shlex.join(launch)} "$(grep SigIgn /proc/$$/status)" '
+                    f'{shlex.join([first, *rest])}\n')
         if os.path.exists(self.path("pid")):
             os.remove(self.path("pid"))  # an earlier job's
+        before = self.settings()
         self.forget()
         self.type_line(line.format(job="sh job.sh"))
         self.type(typed)
         self.wait_for("the job's process number", lambda: os.path.exists(self.path("pid")))
         with open(self.path("pid")) as f:
-            self.pid = int(f.read())
-        if menu is not None:
-            self.wait_for_prompt(menu, 1)
+            self.job = Run(self, int(f.read()), before, output=options.get("output"))
+        return self.job
 
     def command(self, line):
         """Type the shell line 'line' at the shell's prompt and wait for its
@@ -401,25 +438,6 @@ class Shell(Terminal):
         self.forget()
         self.type_line(line)
         self.wait_for_prompt(SHELL_PROMPT, 2)  # the line's own, and the next
-
-    def quit_to_the_pause(self):
-        """Answer 0 and wait until the pause has the terminal in raw mode."""
-        self.type_line("0")
-        self.wait_until("the pause", lambda lines: lines[-1:] == [texts.PAUSE])
-        self.wait_for("raw mode at the pause", lambda: is_raw(self.settings()))
-
-    def wait_for_end(self):
-        """Wait until the job has ended, however it ended."""
-        self.wait_for("the end of the program", lambda: not self.running())
-
-    def end_the_pause(self, before, status=0):
-        """Type a key at the pause and wait for the job's end; fail unless
-        the terminal's settings are 'before' again and the job's exit
-        status is 'status'."""
-        self.type("x")
-        self.wait_for_end()
-        assert before == self.settings(), "the settings before and after"
-        assert status == self.status(), "exit status"
 
     def shown(self):
         """The screen's lines as shown now, without the shell's prompt
@@ -432,7 +450,7 @@ class Shell(Terminal):
             return [line for line in self.shown() if line.startswith("status ")]
         shown = len(statuses())
         self.type_line('echo "status $?"')
-        self.wait_until("the shell's answer", lambda lines: len(statuses()) > shown)
+        self.wait_for("the shell's answer", lambda: len(statuses()) > shown)
         return int(statuses()[-1].split()[1])
 
     def recover(self):
@@ -440,9 +458,9 @@ class Shell(Terminal):
         stopped), and give the terminal sane settings back if it was left
         without echo, as a user would, so that the shell serves the next
         run."""
-        if self.pid is not None and self.running():
-            os.kill(self.pid, signal.SIGKILL)
-            self.wait_for_end()
+        if self.job is not None and self.job.running():
+            self.job.signal(signal.SIGKILL)
+            self.job.wait_for_end()
         if is_raw(self.settings()):
             self.type_line("stty sane")
             self.wait_for("sane settings", lambda: not is_raw(self.settings()))
