@@ -160,36 +160,25 @@ def test_settings_changed_while_the_pause_is_stopped_are_the_ones_it_gives_back(
     the_key_ends_the_pause(run, settings=changed)
 
 
-# Each case: how the job starts with SIGTTIN and SIGTTOU, which then cannot
-# stop it.
-STOPS_THAT_CANNOT_STOP = [
-    pytest.param({"ignore": [signal.SIGTTIN, signal.SIGTTOU]}, id="SIGTTIN and SIGTTOU ignored"),
-    pytest.param({"block": [signal.SIGTTIN, signal.SIGTTOU]}, id="SIGTTIN and SIGTTOU blocked"),
+# Each case: the shell line that starts the job in the background, and how
+# it starts; nothing can stop it until it is brought back, which no one can.
+BACKGROUND_JOBS_NEVER_BROUGHT_BACK = [
+    pytest.param("({job}; echo $? > status) &", {"ignore": [signal.SIGTTIN, signal.SIGTTOU]},
+                 id="SIGTTIN and SIGTTOU ignored"),
+    pytest.param("({job}; echo $? > status) &", {"block": [signal.SIGTTIN, signal.SIGTTOU]},
+                 id="SIGTTIN and SIGTTOU blocked, taken for stops that stop it"),
+    pytest.param("dash -c 'set -m; ({job}; echo $? > status) &'", {},
+                 id="orphaned, its parent gone, so that no shell of its session can bring it back"),
 ]
 
 
-@pytest.mark.parametrize("options", STOPS_THAT_CANNOT_STOP)
-def test_a_background_job_that_no_stop_can_stop_leaves_the_terminal_alone(shell, options):
-    """A job started in the background that SIGTTIN and SIGTTOU cannot stop:
+@pytest.mark.parametrize("line, options", BACKGROUND_JOBS_NEVER_BROUGHT_BACK)
+def test_a_background_job_never_brought_back_leaves_the_terminal_alone(shell, line, options):
+    """A job started in the background that no stop can wait in until fg:
     its read at the menu fails, so its input ends there, and its pause must
-    not take raw mode from under the shell, which the terminal would let it
-    do."""
-    run = shell.start(under_test().command, "({job}; echo $? > status) &", output=shell.folder,
-                      **options)
-    shell.wait_for("the job's end", lambda: os.path.exists(shell.path("status"))
-                   and read_file(shell, "status"))
-    assert b"1\n" == read_file(shell, "status"), "exit status: the read at the menu failed"
-    assert run.start_settings == shell.settings(), "the shell's settings"
-    check_output(under_test(), session(quit_step()), read_file(shell, "out"))
-    assert READ_ERROR.encode() == read_file(shell, "err")
-
-
-def test_a_pause_in_an_orphaned_background_job_leaves_the_terminal_alone(shell):
-    """A background job whose parent has gone, so that no shell of its
-    session can bring it back: its reads fail, and the terminal refuses its
-    settings; it neither waits nor changes them."""
-    run = shell.start(under_test().command, "dash -c 'set -m; ({job}; echo $? > status) &'",
-                      output=shell.folder)
+    neither wait nor take raw mode from under the shell (the terminal would
+    let a job that SIGTTOU cannot stop do so, and refuses an orphaned one)."""
+    run = shell.start(under_test().command, line, output=shell.folder, **options)
     shell.wait_for("the job's end", lambda: os.path.exists(shell.path("status"))
                    and read_file(shell, "status"))
     assert b"1\n" == read_file(shell, "status"), "exit status: the read at the menu failed"
