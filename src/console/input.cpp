@@ -14,7 +14,7 @@
 
 /* The bytes read from standard input and not yet scanned. */
 struct InputBuffer {
-    char bytes[1 << 16];
+    char bytes[ConsoleBufferSize];
     size_t pos; /* next byte to scan */
     size_t len; /* bytes held */
     bool ended; /* standard input has ended; no further reads */
@@ -36,7 +36,7 @@ static inline int PeekOrReadByte(void) {
         input.len = 0;
         long n = PlatformRead(input.bytes, sizeof input.bytes);
         if (n <= 0) {
-            if (n < 0) ConsoleReadFailed(errno);
+            if (n < 0) ConsoleRecordReadFailure(errno);
             input.ended = true;
             return -1;
         }
@@ -110,11 +110,11 @@ ConsoleRead ConsoleReadInt(int &value) {
     return ConsoleNumber;
 }
 
-void ConsoleReadFailed(int error) {
+void ConsoleRecordReadFailure(int error) {
     input.error = error;
 }
 
-int ConsoleExitStatus(void) {
+int ConsoleReportReadFailure(void) {
     if (input.error == 0) return 0;
     ConsoleReportError("read error", input.error);
     return 1;

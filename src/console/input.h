@@ -28,15 +28,16 @@ void ConsoleInit(void);
  * changed only for ConsoleNumber. */
 ConsoleRead ConsoleReadInt(int &value);
 
-/* Count a read of standard input made elsewhere (the pause's read of its
+/* Record a read of standard input made elsewhere (the pause's read of its
  * key) that failed with errno 'error' as a failed read, for the exit status.
  * Of two failures, the later is reported. */
-void ConsoleReadFailed(int error);
+void ConsoleRecordReadFailure(int error);
 
-/* The exit status the run ends with, once the pause is over: 0 when standard
- * input was read without a failure; 1 when a read failed (standard input
- * then ended there, as at its end), which is first reported on the error
- * stream as "sq_stack: read error: " and the system's text. */
-int ConsoleExitStatus(void);
+/* Once the pause is over: when a read of standard input failed (standard
+ * input then ended there, as at its end), write the line that reports it,
+ * "sq_stack: read error: " and the system's text, on the error stream, and
+ * give 1; else write nothing and give 0. That is the run's exit status; call
+ * it once, as each call writes the line again. */
+int ConsoleReportReadFailure(void);
 
 #endif

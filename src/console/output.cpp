@@ -15,7 +15,7 @@
 
 /* The bytes added and not yet handed on. */
 static struct {
-    char bytes[1 << 16];
+    char bytes[ConsoleBufferSize];
     size_t len;
 } output;
 

@@ -16,6 +16,11 @@
 #include <stddef.h>
 #include <string.h>
 
+/* The size in bytes of the output buffer, and of the reader's buffer of
+ * standard input (input.cpp): the most that one write hands on, and that one
+ * read asks for. A text larger than it leaves in a write of its own. */
+const size_t ConsoleBufferSize = 1 << 16;
+
 /* Add the 'size' bytes at 'text' to the output, unchanged. */
 void ConsoleWrite(const char *text, size_t size);
 

@@ -13,7 +13,7 @@ void ConsolePause(void) {
     ConsoleWrite(ConsolePauseText, sizeof ConsolePauseText - 1);
     if (PlatformAtConsole()) {
         ConsoleFlush(); /* the text is on the screen before the wait */
-        if (!PlatformWaitForKey()) ConsoleReadFailed(errno);
+        if (!PlatformWaitForKey()) ConsoleRecordReadFailure(errno);
     }
     /* Without a wait, the text and its line break leave in one write. */
     ConsoleWriteText("\n");

@@ -84,5 +84,5 @@ NoNumber:
     }
 End:
     ConsolePause();
-    return ConsoleExitStatus();
+    return ConsoleReportReadFailure();
 }

@@ -24,7 +24,7 @@ import pytest
 
 from sq_stack_testing import texts
 from sq_stack_testing.model import expected_output
-from sq_stack_testing.program import (check_output, every_wait_refused, finish,
+from sq_stack_testing.program import (buffer_size, check_output, every_wait_refused, finish,
                                       read_with_deadline, running, under_test, wait_for,
                                       wait_until_asleep)
 from sq_stack_testing.start import prepare
@@ -292,7 +292,7 @@ def test_a_non_blocking_pipe_to_a_slow_reader_gets_every_byte_in_order():
     program = under_test()
     data = b"1 -2147483648\n" * 100 + b"4\n" * 200 + b"0\n"
     expected = program.encode(expected_output(data))
-    assert len(expected) > 4 * 65536, "more than the output buffer holds, several times"
+    assert len(expected) > 4 * buffer_size(), "more than the output buffer holds, several times"
     read_end, write_end = os.pipe()
     fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
     os.set_blocking(write_end, False)

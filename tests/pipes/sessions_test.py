@@ -4,7 +4,7 @@ compared byte for byte, and exit status 0."""
 import pytest
 
 from sq_stack_testing import texts
-from sq_stack_testing.program import check_result, check_run, run, under_test
+from sq_stack_testing.program import buffer_size, check_result, check_run, run, under_test
 from sq_stack_testing.steps import (bad_choice_step, bad_value_step, end_at_value_step, list_step,
                                     pop_step, push_step, quit_step, session, top_step)
 from sq_stack_testing.texts import EMPTY_VALUE, MENU_LINES
@@ -129,9 +129,8 @@ def test_a_full_stack_lists_from_top_to_bottom_and_empties():
     check_run(under_test(), stdin, session(*steps))
 
 
-# The program's output buffer, and the room the longest number needs in it:
-# a sign and ten digits.
-OUTPUT_BUFFER = 1 << 16
+# The room the longest number needs in the program's output buffer: a sign
+# and ten digits.
 LONGEST_NUMBER = 11
 
 
@@ -146,12 +145,13 @@ def a_number_at_the_buffers_end(program):
         return len(text.encode(program.charset))
 
     value = -2147483648
+    buffer = buffer_size()
     lead = size("\n" + texts.TOP)  # before the number, in each look at the top
     for words in range(40):
         before = size(push_step()) + words * size(bad_choice_step())
-        for looks in range(OUTPUT_BUFFER // size(top_step(value)) + 1):
+        for looks in range(buffer // size(top_step(value)) + 1):
             start = before + looks * size(top_step(value)) + lead
-            if OUTPUT_BUFFER - LONGEST_NUMBER < start <= OUTPUT_BUFFER:
+            if buffer - LONGEST_NUMBER < start <= buffer:
                 stdin = f"1 {value}\n" + "x\n" * words + "3\n" * (looks + 2) + "0\n"
                 steps = ([push_step()] + [bad_choice_step()] * words
                          + [top_step(value)] * (looks + 2) + [quit_step()])

@@ -143,17 +143,17 @@ TEST(ConsoleReadInt, AsksForMoreInputOnlyWhenTheBufferIsUsedUp) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- ConsoleExitStatus
+// ---------------------------------------------------------------- ConsoleReportReadFailure
 
 namespace {
 
-TEST(ConsoleExitStatus, IsZeroAtTheEndOfInput) {
+TEST(ConsoleReportReadFailure, WritesNothingAndGivesZeroWithoutAFailedRead) {
     ReadAll("1 2", 1);
-    EXPECT_EQ(0, ConsoleExitStatus());
+    EXPECT_EQ(0, ConsoleReportReadFailure());
     EXPECT_EQ("", fake_platform.errors);
 }
 
-TEST(ConsoleExitStatus, ReportsAFailedReadThatEndedTheInput) {
+TEST(ConsoleReportReadFailure, ReportsAFailedReadThatEndedTheInput) {
     ResetFakePlatform("1 2", 1);
     fake_platform.read_error = EISDIR;
     std::vector<std::string> results;
@@ -166,17 +166,17 @@ TEST(ConsoleExitStatus, ReportsAFailedReadThatEndedTheInput) {
     EXPECT_EQ(reads, fake_platform.reads) << "no read after the failed one";
 
     EXPECT_EQ("", fake_platform.errors) << "reported when the run ends, not before";
-    EXPECT_EQ(1, ConsoleExitStatus());
+    EXPECT_EQ(1, ConsoleReportReadFailure());
     EXPECT_EQ("sq_stack: read error: Is a directory\n", fake_platform.errors);
 }
 
-TEST(ConsoleExitStatus, ReportsTheLaterOfTwoFailedReadsInOneLine) {
+TEST(ConsoleReportReadFailure, ReportsTheLaterOfTwoFailedReadsInOneLine) {
     ResetFakePlatform("", 1);
     fake_platform.read_error = EISDIR;
     int value = 0;
     EXPECT_EQ(ConsoleEnd, ConsoleReadInt(value));
-    ConsoleReadFailed(EIO);  // as the pause's read of its key
-    EXPECT_EQ(1, ConsoleExitStatus());
+    ConsoleRecordReadFailure(EIO);  // as the pause's read of its key
+    EXPECT_EQ(1, ConsoleReportReadFailure());
     EXPECT_EQ("sq_stack: read error: Input/output error\n", fake_platform.errors);
 }
 

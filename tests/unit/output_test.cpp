@@ -55,8 +55,10 @@ TEST_F(ConsoleOutput, HandsEverythingOnBeforeTheReaderWaits) {
 
 TEST_F(ConsoleOutput, KeepsTheOrderWhenTheBufferFillsAndForLongTexts) {
     std::string expected;
-    // Texts of many sizes, one of them longer than the buffer itself.
-    const size_t sizes[] = {1, 155, 4000, 65535, 2, 200000, 3, 65536, 7};
+    // Texts of many sizes: one a byte short of the buffer, one as long as
+    // it, and one longer than a few buffers.
+    const size_t sizes[] = {
+        1, 155, 4000, ConsoleBufferSize - 1, 2, 3 * ConsoleBufferSize + 3, 3, ConsoleBufferSize, 7};
     char fill = 'a';
     for (size_t size : sizes) {
         std::string text(size, fill++);
@@ -82,7 +84,7 @@ TEST_F(ConsoleOutput, WritesNumbersAsPercentDDoes) {
 TEST_F(ConsoleOutput, WritesANumberWholeWhenTheBufferIsNearlyFull) {
     // Every amount of room left, from more than a number needs to none.
     for (size_t room = 12; room-- > 0;) {
-        std::string text((1 << 16) - room, 'x');
+        std::string text(ConsoleBufferSize - room, 'x');
         ConsoleWrite(text.data(), text.size());
         ConsoleWriteInt(INT_MIN);
         EXPECT_EQ(text + "-2147483648", TakeOutput()) << "room for " << room << " bytes";
@@ -105,10 +107,13 @@ struct FailedWriteCase {
 const FailedWriteCase kFailedWrites[] = {
     {"flush", [] { ConsoleWriteText("menu"), ConsoleFlush(); }},
     {"text_larger_than_the_buffer",
-     [] { ConsoleWrite(std::string(1 << 17, 'x').data(), 1 << 17); }},
+     [] {
+         std::string text(2 * ConsoleBufferSize, 'x');
+         ConsoleWrite(text.data(), text.size());
+     }},
     {"full_buffer",
      [] {
-         for (int i = 0; i < (1 << 16); i++) ConsoleWriteInt(i);
+         for (size_t i = 0; i < ConsoleBufferSize; i++) ConsoleWriteInt(0);
      }},
 };
 

@@ -32,7 +32,7 @@ TEST(ConsolePause, AtAConsoleShowsEverythingThenWaitsForOneKey) {
     fake_platform.at_console = true;
     ConsoleWriteText("last report\n");
     ConsolePause();
-    EXPECT_EQ(0, ConsoleExitStatus());
+    EXPECT_EQ(0, ConsoleReportReadFailure());
     EXPECT_EQ(1, fake_platform.key_waits);
     EXPECT_EQ("last report\n" + kPause, fake_platform.output_at_wait);
     EXPECT_EQ("last report\n" + kPause + "\n", fake_platform.output)
@@ -47,7 +47,7 @@ TEST(ConsolePause, AFailedReadOfTheKeyEndsTheLineAndCountsAsAFailedRead) {
     ConsolePause();
     EXPECT_EQ("last report\n" + kPause + "\n", fake_platform.output);
     EXPECT_EQ("", fake_platform.errors) << "reported once the pause is over";
-    EXPECT_EQ(1, ConsoleExitStatus());
+    EXPECT_EQ(1, ConsoleReportReadFailure());
     EXPECT_EQ("sq_stack: read error: Input/output error\n", fake_platform.errors);
 }
 

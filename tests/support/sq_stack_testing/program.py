@@ -1,6 +1,7 @@
 """The program under test, how a test runs a process and ends it, a
-process's state and a wait for a condition with a deadline, and the one
-comparison of the program's output with the expected text. The Windows
+process's state and a wait for a condition with a deadline, the size of the
+program's buffers, and the one comparison of the program's output with the
+expected text. The Windows
 build is compared in its own form, with CRLF line breaks; its error stream,
 on Wine, also carries Wine's own messages; a path is named to it as Wine
 shows it."""
@@ -9,6 +10,7 @@ import contextlib
 import functools
 import ntpath
 import os
+import re
 import resource
 import selectors
 import shlex
@@ -45,14 +47,24 @@ def running(command, **popen):
 
 
 def finish(process, input=None):
-    """Give 'process' the bytes 'input' (if any) and wait for its end; the
-    finished run, with what its pipes held. One that has not ended within
-    RUN_TIMEOUT fails the test."""
+    """Give 'process' the bytes 'input' (if any) and wait for its end and
+    that of its pipes; the finished run, with what its pipes held. Fail
+    unless both have come within RUN_TIMEOUT, saying which has not."""
     try:
         stdout, stderr = process.communicate(input, timeout=RUN_TIMEOUT)
     except subprocess.TimeoutExpired:
-        pytest.fail(f"{process.args[0]} did not end within {RUN_TIMEOUT} s")
+        what = "the end of its pipes" if process.poll() is not None else "its end"
+        pytest.fail(f"{shlex.join(map(str, process.args))}, {what}: not within {RUN_TIMEOUT} s")
     return subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+
+
+def wait_for_exit(process):
+    """Wait until 'process' (a subprocess.Popen) has ended, whatever its
+    pipes hold; its exit status (-N for a death by signal N). Fail after
+    RUN_TIMEOUT (see wait_for)."""
+    wait_for(f"the end of {shlex.join(map(str, process.args))}",
+             lambda: process.poll() is not None)
+    return process.returncode
 
 
 def run(command, input=None, **popen):
@@ -117,11 +129,12 @@ def process_state(pid):
         return None
 
 
-def wait_until_asleep(pid, what="the program asleep"):
+def wait_until_asleep(pid, what="the program asleep", wait=wait_for):
     """Wait until process 'pid' is asleep: waiting in poll, a read or a
-    write. 'what' names the wait in its failure."""
-    wait_for(what, lambda: process_state(pid) == "S",
-             seen=lambda: f"; its state: {process_state(pid)}")
+    write. 'what' names the wait in its failure; 'wait' is wait_for, or a
+    wait of the same form that does more meanwhile (Terminal.wait_for)."""
+    wait(what, lambda: process_state(pid) == "S",
+         seen=lambda: f"; its state: {process_state(pid)}")
 
 
 @contextlib.contextmanager
@@ -139,6 +152,26 @@ def every_wait_refused(pid):
 
 
 # ============================ The program under test =========================
+
+# The program's header that sets the size of its buffers, and the line
+# there that sets it.
+BUFFERS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                              "src", "console", "output.h")
+BUFFER_SIZE_LINE = re.compile(r"^const size_t ConsoleBufferSize = (\d+)(?: << (\d+))?;$",
+                              re.MULTILINE)
+
+
+@functools.cache
+def buffer_size():
+    """The size in bytes of the program's output buffer (and of its buffer
+    of standard input), read from the program's own source, where
+    ConsoleBufferSize sets it: the tests of its edge follow it there."""
+    with open(BUFFERS_HEADER) as f:
+        found = BUFFER_SIZE_LINE.search(f.read())
+    assert found, f"no line {BUFFER_SIZE_LINE.pattern} in {BUFFERS_HEADER}"
+    size, shift = found.groups()
+    return int(size) << int(shift or 0)
+
 
 class Program:
     """How to start the program under test and what its output should be."""
