@@ -1,6 +1,9 @@
 """What every test file shares, loaded by pytest itself: the exit status
 that tells ctest a file skipped for a missing tool, the markers of tests for
-one platform, and a terminal of the test's own."""
+one platform, a terminal of the test's own, and a test file named as pytest
+finds one by default but this suite does not."""
+
+import fnmatch
 
 import pytest
 
@@ -50,6 +53,30 @@ def pytest_runtest_setup(item):
     platforms = [mark.name for mark in item.iter_markers() if mark.name in PLATFORMS]
     if platforms and under_test().platform not in platforms:
         pytest.skip(f"only for the {' or '.join(platforms)} program")
+
+
+# ============================ A test file's name =============================
+# The suite runs FOLDER/NAME_test.py alone (pytest.ini; the folders'
+# CMakeLists.txt, which refuse to configure with such a file there too): a
+# file named test_NAME.py, as pytest finds test files by default, would be
+# run by no one. It fails the run instead, saying what to rename it.
+
+class MisnamedTestFile(pytest.File):
+    """A test file that this suite would not run: its collection fails."""
+
+    def collect(self):
+        name = self.path.name
+        raise self.CollectError(
+            f"{self.path}: named as pytest finds test files by default, but this suite "
+            f"runs only files named NAME_test.py: rename it "
+            f"{name.removeprefix('test_').removesuffix('.py')}_test.py")
+
+
+def pytest_collect_file(file_path, parent):
+    """A test_NAME.py file, which pytest's own settings would collect."""
+    if fnmatch.fnmatch(file_path.name, "test_*.py"):
+        return MisnamedTestFile.from_parent(parent, path=file_path)
+    return None
 
 
 # ============================ A terminal =====================================

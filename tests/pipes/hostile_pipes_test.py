@@ -12,8 +12,8 @@ import time
 
 import pytest
 
-from sq_stack_testing.program import (RUN_TIMEOUT, check_result, finish, read_with_deadline,
-                                      running, under_test)
+from sq_stack_testing.program import (check_result, finish, read_with_deadline, running,
+                                      under_test, wait_for_exit)
 from sq_stack_testing.steps import list_step, push_step, quit_step, session
 from sq_stack_testing.texts import INSERT, MENU, PAUSE, SUCCESS
 
@@ -108,7 +108,7 @@ def test_the_next_write_after_the_reader_is_gone_dies_of_sigpipe(answers):
         process.stdout.close()
         process.stdin.write(answers)
         process.stdin.close()
-        status = process.wait(timeout=RUN_TIMEOUT)
+        status = wait_for_exit(process)
         stderr = read_with_deadline(process.stderr)
     assert menu == program.encode(MENU), "the first menu"
     assert status == -signal.SIGPIPE, "ended by SIGPIPE"

@@ -9,7 +9,8 @@ import pexpect
 import pytest
 from pexpect.fdpexpect import fdspawn
 
-from sq_stack_testing.program import RUN_TIMEOUT, check_output, run, running, under_test
+from sq_stack_testing.program import (RUN_TIMEOUT, check_output, run, running, under_test,
+                                      wait_for_exit)
 from sq_stack_testing.settings import skip_unless
 from sq_stack_testing.steps import (end_at_value_step, list_step, pop_step, push_step, quit_step,
                                     session, top_step)
@@ -56,7 +57,7 @@ class Conversation:
             raise AssertionError(f"the output did not end within {RUN_TIMEOUT} s after the "
                                  f"end of input; it ends {self.reader.before[-80:]!r}") from None
         self.output += self.reader.before
-        return self.process.wait(timeout=RUN_TIMEOUT)
+        return wait_for_exit(self.process)
 
 
 @pytest.fixture

@@ -1,8 +1,11 @@
 """The support package's own rules: how an output is compared with the
 expected text on each platform and how a difference is shown, what the
-screen of a test's terminal shows, which exit status a test file ends with,
-which ctest reads as passed, failed or skipped, and that a test process
-killed midway leaves nothing behind."""
+screen of a test's terminal shows, how two terminal settings differ by
+name, which exit status a test file ends with, which ctest reads as passed,
+failed or skipped, a test file named as this suite would not run it, start
+options refused before anything starts, the sanitizers' options wherever a
+program starts, and that a test process killed midway leaves nothing
+behind."""
 
 import json
 import os
@@ -10,15 +13,18 @@ import shutil
 import signal
 import subprocess
 import sys
+import termios
 import textwrap
 
 import pytest
 
 from sq_stack_testing.compare import describe_difference
+from sq_stack_testing.modes import check_settings, differences
 from sq_stack_testing.program import (Program, check_output, finish, process_state, running,
                                       wait_for)
 from sq_stack_testing.screen import Screen
-from sq_stack_testing.settings import SKIPPED
+from sq_stack_testing.settings import SKIPPED, skip_unless
+from sq_stack_testing.terminal import Shell, Terminal
 from sq_stack_testing.texts import MENU, PAUSE
 
 TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
@@ -108,6 +114,57 @@ def test_the_screen_shows_what_a_person_would_read(pieces, lines):
     assert screen.lines() == lines
 
 
+def changed(settings, field, value):
+    """A copy of termios 'settings' with 'field' (an index, or ("cc",
+    index)) set to 'value'."""
+    copy = list(settings)
+    copy[6] = list(settings[6])
+    if isinstance(field, tuple):
+        copy[6][field[1]] = value
+    else:
+        copy[field] = value
+    return copy
+
+
+# Each case: how the settings that a test finds differ from a new
+# terminal's, and what the description of their difference must say.
+SETTINGS = [
+    pytest.param(lambda s: changed(s, 3, s[3] & ~(termios.ICANON | termios.ECHO)),
+                 ["icanon off, expected on", "echo off, expected on"], id="raw mode left"),
+    pytest.param(lambda s: changed(changed(s, 3, s[3] & ~termios.ICANON), ("cc", termios.VMIN), 0),
+                 ["icanon off, expected on", "VMIN 0, expected 1"],
+                 id="a count where a byte stood"),
+    pytest.param(lambda s: changed(s, ("cc", termios.VINTR), b"\x18"), ["VINTR ^X, expected ^C"],
+                 id="a control character"),
+    pytest.param(lambda s: changed(s, 2, s[2] & ~termios.CSIZE | termios.CS7),
+                 ["csize 0x20, expected 0x30"], id="a flag of several bits"),
+    pytest.param(lambda s: changed(s, 0, s[0] | 1 << 30), ["iflag's unnamed bits 0x40000000"],
+                 id="a bit without a name"),
+]
+
+
+@pytest.fixture(scope="module")
+def new_settings():
+    """The settings of a new terminal."""
+    with Terminal() as terminal:
+        yield terminal.settings()
+
+
+@pytest.mark.parametrize("change, phrases", SETTINGS)
+def test_a_difference_of_settings_names_each_flag_and_character(new_settings, change, phrases):
+    with pytest.raises(AssertionError) as failure:
+        check_settings(new_settings, change(new_settings), "the settings")
+    message = str(failure.value)
+    assert message.startswith("the settings: ")
+    for phrase in phrases:
+        assert phrase in message
+    assert len(differences(new_settings, change(new_settings))) == len(phrases), message
+
+
+def test_settings_that_are_the_same_pass(new_settings):
+    check_settings(new_settings, list(new_settings), "the settings")
+
+
 # Each case: the bodies of a test file's tests, the environment it runs
 # in, and the exit status it must end with.
 TEST_FILES = [
@@ -123,17 +180,18 @@ TEST_FILES = [
 ]
 
 
-def start_test_file(folder, source, env=None):
-    """Start pytest, as ctest does, on a test file of 'source' in 'folder'
-    beside a copy of the suite's conftest.py, with 'env' added to the
-    environment less SQ_STACK_REQUIRE_ALL (see running). Its temporary
-    folders go in 'folder' too, so that they go with it, even when the run
-    is killed."""
-    (folder / "a_test.py").write_text(source)
+def start_test_file(folder, source, env=None, name="a_test.py", on_the_folder=False):
+    """Start pytest, as ctest does, on a test file 'name' of 'source' in
+    'folder' (or, 'on_the_folder', on the whole folder, as by hand) beside a
+    copy of the suite's conftest.py, with 'env' added to the environment
+    less SQ_STACK_REQUIRE_ALL (see running). Its temporary folders go in
+    'folder' too, so that they go with it, even when the run is killed."""
+    (folder / name).write_text(source)
     shutil.copy(os.path.join(TESTS, "conftest.py"), folder)
     environment = {k: v for k, v in os.environ.items() if k != "SQ_STACK_REQUIRE_ALL"}
     return running([sys.executable, "-B", "-m", "pytest", "-c", os.path.join(TESTS, "pytest.ini"),
-                    "--basetemp", str(folder / "tmp"), str(folder / "a_test.py")],
+                    "--basetemp", str(folder / "tmp"),
+                    str(folder if on_the_folder else folder / name)],
                    env={**environment, **(env or {})}, stdout=subprocess.PIPE,
                    stderr=subprocess.STDOUT)
 
@@ -146,6 +204,98 @@ def test_the_exit_status_tells_ctest_passed_failed_or_skipped(bodies, env, statu
     with start_test_file(tmp_path, source, env) as process:
         result = finish(process)
     assert result.returncode == status, result.stdout.decode(errors="replace")
+
+
+def test_a_test_file_named_as_pytest_finds_them_by_default_fails_the_run(tmp_path):
+    """A folder run by hand, as ctest never runs it: a test_NAME.py there
+    would be run by no ctest test, so the run fails saying what to rename."""
+    (tmp_path / "good_test.py").write_text("def test_0():\n    pass\n")
+    with start_test_file(tmp_path, "def test_0():\n    pass\n", name="test_new.py",
+                         on_the_folder=True) as process:
+        result = finish(process)
+    output = result.stdout.decode(errors="replace")
+    assert result.returncode == pytest.ExitCode.INTERRUPTED, output
+    assert "test_new.py: named as pytest finds test files by default" in output, output
+    assert "rename it new_test.py" in output, output
+
+
+# ---------------------------------------------------------------- starting
+
+def a_terminal(folder):
+    """A terminal.Terminal ('folder' is a shell's alone)."""
+    return Terminal()
+
+
+def a_shell(folder):
+    """A terminal.Shell in 'folder' (skipped without dash)."""
+    skip_unless("dash")
+    return Shell(str(folder))
+
+
+# Each case: where a program starts, and a wrong start that must fail at
+# once, before anything starts, with a message that names what is wrong.
+WRONG_STARTS = [
+    pytest.param(a_terminal, lambda t, folder: t.start(["true"], ignored=[signal.SIGINT]),
+                 "Terminal.start: no option 'ignored'", id="a misspelt option"),
+    pytest.param(a_shell, lambda t, folder: t.start(["true"], ignored=[signal.SIGINT]),
+                 "Shell.start: no option 'ignored'", id="a misspelt option for a job"),
+    pytest.param(a_terminal, lambda t, folder: t.start(["true"], True),
+                 "positional argument", id="beside, not named"),
+    pytest.param(a_shell, lambda t, folder: t.start(["true"], "{job} &"),
+                 "positional argument", id="a job's shell line, not named"),
+    pytest.param(a_terminal, lambda t, folder: t.start(["true"], ignore=[signal.SIGKILL]),
+                 "ignore=[<Signals.SIGKILL: 9>]; it takes signals", id="a signal none can catch"),
+    pytest.param(a_terminal, lambda t, folder: t.start(["true"], block=signal.SIGTTOU),
+                 "block=<Signals.SIGTTOU: 22>; it takes signals", id="a signal, not a list"),
+    pytest.param(a_terminal, lambda t, folder: t.start(["true"], output=str(folder / "none")),
+                 "output=", id="a folder that is not there"),
+    pytest.param(a_terminal, lambda t, folder: t.start(["true"], own_session="yes"),
+                 "own_session='yes'; it takes True or False", id="not a truth value"),
+]
+
+
+@pytest.mark.parametrize("place, start, message", WRONG_STARTS)
+def test_a_wrong_start_fails_at_once_naming_what_is_wrong(tmp_path, place, start, message):
+    with place(tmp_path) as where:
+        started = list(where.processes)
+        with pytest.raises(TypeError, match=message.replace("[", r"\[").replace("]", r"\]")):
+            start(where, tmp_path)
+        assert where.processes == started, "nothing started"
+        assert not os.path.exists(tmp_path / "job.sh"), "no job started"
+
+
+# The sanitizers' options, as the asan preset sets them, and a program that
+# shows them.
+SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0", "UBSAN_OPTIONS": "print_stacktrace=1"}
+SHOWN = "[detect_leaks=0|print_stacktrace=1]"
+SHOW = ["sh", "-c", 'echo "[$ASAN_OPTIONS|$UBSAN_OPTIONS]"']
+
+
+def shown_on_the_terminal(folder):
+    with Terminal() as terminal:
+        terminal.start(SHOW).wait_for_end()
+        assert SHOWN in terminal.lines()
+
+
+def shown_beside_it(folder):
+    with Terminal() as terminal:
+        assert SHOWN.encode() + b"\n" == terminal.start(SHOW, beside=True).finished().stdout
+
+
+def shown_by_a_job(folder):
+    with a_shell(folder) as shell:
+        shell.start(SHOW)
+        assert shell.status() == 0, "exit status"
+        assert SHOWN in shell.shown()
+
+
+@pytest.mark.parametrize("shown", [pytest.param(shown_on_the_terminal, id="on a terminal"),
+                                   pytest.param(shown_beside_it, id="beside a terminal"),
+                                   pytest.param(shown_by_a_job, id="as a shell's job")])
+def test_the_sanitizers_options_reach_a_program_wherever_it_starts(monkeypatch, tmp_path, shown):
+    for name, value in SANITIZER_OPTIONS.items():
+        monkeypatch.setenv(name, value)
+    shown(tmp_path)
 
 
 # A test that starts what a terminal test may leave running, tells where it

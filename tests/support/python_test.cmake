@@ -1,22 +1,31 @@
-# The Python tests: every test file runs under pytest, one ctest test each.
+# The Python tests: every test file runs under pytest, one ctest test each,
+# found in its folder, not listed.
 #
-# sq_stack_add_python_tests([FOLDER DIR] [VARIABLE=VALUE...]
-#                           [FILE NAME [TIMEOUT SECONDS] [VARIABLE=VALUE...]]...)
-#   a test for each file DIR/*_test.py (DIR: the calling CMakeLists.txt's
-#   folder), named after the folder and the file: pipes.sessions for
-#   pipes/sessions_test.py. A file added there runs with no other edit: the
-#   build looks for new files each time (CONFIGURE_DEPENDS). The variables
-#   before the first FILE are set for every file of the folder; a FILE group
-#   gives one file (NAME_test.py) a time limit of its own and variables that
-#   it adds or sets otherwise. SQ_STACK_ADDED_TESTS lists the tests' names
-#   afterwards.
+# sq_stack_python_test_file(NAME [TIMEOUT SECONDS] [ENVIRONMENT VARIABLE=VALUE...])
+#   settings of the calling folder's test file NAME_test.py for the
+#   sq_stack_add_python_tests that follows: a time limit of its own, and
+#   variables that it adds or sets otherwise.
 #
-# sq_stack_add_python_test(NAME FILE [TIMEOUT SECONDS] [VARIABLE=VALUE...])
+# sq_stack_add_python_tests([ENVIRONMENT VARIABLE=VALUE...])
+#   a test for each file *_test.py of the calling CMakeLists.txt's folder,
+#   named after the folder and the file: pipes.sessions for
+#   pipes/sessions_test.py, with the variables given set for every file of
+#   the folder. A file added there runs with no other edit: the build looks
+#   for new files each time (CONFIGURE_DEPENDS). SQ_STACK_ADDED_TESTS lists
+#   the tests' names afterwards.
+#
+# sq_stack_add_python_test(NAME FILE [TIMEOUT SECONDS] [ENVIRONMENT VARIABLE=VALUE...])
 #   a test that runs the pytest test file FILE with the given environment
 #   variables set, which tell the tests what to test. ctest ends it after
 #   TIMEOUT seconds (default SQ_STACK_PYTHON_TEST_TIMEOUT). A file whose
 #   tests skipped for a missing tool exits with 77, which ctest reports as
 #   skipped.
+#
+# What a folder sets before these, for every test it adds (and those of
+# folders it adds): SQ_STACK_TIMEOUT_FACTOR, how many times as long as the
+# time limits say its tests may take (under Wine, 2); and
+# SQ_STACK_PYTHON_TEST_ENVIRONMENT and SQ_STACK_PYTHON_TEST_PROPERTIES, the
+# variables and the test properties each gets.
 
 # The interpreter must import pytest and pexpect. The Python first on PATH
 # may be one of the user's own without them (pyenv), so Debian's own is
@@ -66,51 +75,45 @@ endif()
 # A quick test file takes a few seconds; one that takes longer says so.
 set(SQ_STACK_PYTHON_TEST_TIMEOUT 60)
 
+set(SQ_STACK_TIMEOUT_FACTOR 1)
+
 function(sq_stack_add_python_test name file)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TIMEOUT" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TIMEOUT" "ENVIRONMENT")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "sq_stack_add_python_test(${name}): unknown ${arg_UNPARSED_ARGUMENTS}")
+  endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT ${SQ_STACK_PYTHON_TEST_TIMEOUT})
   endif()
+  math(EXPR timeout "${arg_TIMEOUT} * ${SQ_STACK_TIMEOUT_FACTOR}")
+  set(env PYTHONDONTWRITEBYTECODE=1 ${SQ_STACK_PYTHON_TEST_ENVIRONMENT} ${arg_ENVIRONMENT})
   # -B and PYTHONDONTWRITEBYTECODE: no __pycache__ in the source tree;
   # pytest.ini: no .pytest_cache either, and the support package's path.
   add_test(NAME ${name}
            COMMAND ${SQ_STACK_PYTHON} -B -m pytest -c ${PROJECT_SOURCE_DIR}/tests/pytest.ini
                    ${file})
-  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${arg_TIMEOUT}
-    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;${arg_UNPARSED_ARGUMENTS}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${timeout}
+    ENVIRONMENT "${env}" ${SQ_STACK_PYTHON_TEST_PROPERTIES})
+endfunction()
+
+function(sq_stack_python_test_file file)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "ENVIRONMENT")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "sq_stack_python_test_file(${file}): unknown ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(SQ_STACK_PYTHON_TEST_FILES ${SQ_STACK_PYTHON_TEST_FILES} ${file} PARENT_SCOPE)
+  set(SQ_STACK_PYTHON_TEST_TIMEOUT_${file} ${arg_TIMEOUT} PARENT_SCOPE)
+  set(SQ_STACK_PYTHON_TEST_ENVIRONMENT_${file} ${arg_ENVIRONMENT} PARENT_SCOPE)
 endfunction()
 
 function(sq_stack_add_python_tests)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "ENVIRONMENT")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "sq_stack_add_python_tests: unknown ${arg_UNPARSED_ARGUMENTS}")
+  endif()
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
-  set(shared)
-  set(file)
-  set(files)
-  set(expect "")
-  foreach(arg IN LISTS ARGN)
-    if(expect STREQUAL "folder")
-      set(folder ${arg})
-      set(expect "")
-    elseif(expect STREQUAL "name")
-      set(file ${arg})
-      list(APPEND files ${file})
-      set(expect "")
-    elseif(expect STREQUAL "timeout")
-      set(timeout_${file} ${arg})
-      set(expect "")
-    elseif(arg STREQUAL "FOLDER")
-      set(expect folder)
-    elseif(arg STREQUAL "FILE")
-      set(expect name)
-    elseif(arg STREQUAL "TIMEOUT" AND file)
-      set(expect timeout)
-    elseif(file)
-      list(APPEND own_${file} ${arg})
-    else()
-      list(APPEND shared ${arg})
-    endif()
-  endforeach()
   get_filename_component(prefix ${folder} NAME)
-  foreach(file IN LISTS files)
+  foreach(file IN LISTS SQ_STACK_PYTHON_TEST_FILES)
     if(NOT EXISTS ${folder}/${file}_test.py)
       message(FATAL_ERROR "settings for ${file}_test.py, which is not in ${folder}")
     endif()
@@ -121,17 +124,22 @@ function(sq_stack_add_python_tests)
     get_filename_component(file ${path} NAME)
     string(REGEX REPLACE "_test\\.py$" "" file ${file})
     # The folder's variables, less those that the file's own set otherwise.
-    set(env ${shared})
-    foreach(setting IN LISTS own_${file})
+    set(env ${arg_ENVIRONMENT})
+    foreach(setting IN LISTS SQ_STACK_PYTHON_TEST_ENVIRONMENT_${file})
       string(REGEX REPLACE "=.*" "" variable "${setting}")
       list(FILTER env EXCLUDE REGEX "^${variable}=")
     endforeach()
-    set(timeout)
-    if(timeout_${file})
-      set(timeout TIMEOUT ${timeout_${file}})
-    endif()
-    sq_stack_add_python_test(${prefix}.${file} ${path} ${timeout} ${env} ${own_${file}})
+    sq_stack_add_python_test(${prefix}.${file} ${path}
+      TIMEOUT ${SQ_STACK_PYTHON_TEST_TIMEOUT_${file}}
+      ENVIRONMENT ${env} ${SQ_STACK_PYTHON_TEST_ENVIRONMENT_${file}})
     list(APPEND added ${prefix}.${file})
   endforeach()
   set(SQ_STACK_ADDED_TESTS ${added} PARENT_SCOPE)
+  # The files' settings are spent: a folder added after this one starts
+  # without them.
+  foreach(file IN LISTS SQ_STACK_PYTHON_TEST_FILES)
+    unset(SQ_STACK_PYTHON_TEST_TIMEOUT_${file} PARENT_SCOPE)
+    unset(SQ_STACK_PYTHON_TEST_ENVIRONMENT_${file} PARENT_SCOPE)
+  endforeach()
+  unset(SQ_STACK_PYTHON_TEST_FILES PARENT_SCOPE)
 endfunction()

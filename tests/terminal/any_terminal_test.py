@@ -21,8 +21,10 @@ import signal
 
 import pytest
 
-from sq_stack_testing.pause import (continued, hung_up_while_stopped, raw_mode_taken, stopped,
-                                    the_key_ends_the_pause, the_pause_holds)
+from sq_stack_testing.pause import (an_ending_signal_gives_them_back, continued,
+                                    hung_up_while_stopped, raw_mode_taken, stopped,
+                                    the_key_ends_the_pause, the_pause_holds,
+                                    the_settings_are_as_they_were)
 from sq_stack_testing.program import (check_output, every_wait_refused, under_test,
                                       wait_until_asleep)
 from sq_stack_testing.steps import end_at_value_step, quit_step, session
@@ -110,11 +112,8 @@ def test_a_signal_at_the_pause_restores_a_terminal_that_is_not_the_controlling_o
         terminal, tmp_path, sig):
     run = start(terminal, tmp_path, own_session=True)
     raw_mode_taken(run)
-    run.signal(sig)
-    result = run.finished()
-    assert -sig == result.returncode, f"ended by {sig.name}"
-    check_output(under_test(), session("\n" + PAUSE), result.stdout)
-    assert run.start_settings == terminal.settings(), "the terminal's settings before and after"
+    an_ending_signal_gives_them_back(run, sig)
+    check_output(under_test(), session("\n" + PAUSE), run.finished().stdout)
 
 
 # Each case: the terminal's mode; a pause on a terminal left non-blocking
@@ -134,7 +133,7 @@ def test_a_stop_restores_the_terminal_and_the_pause_waits_again_once_continued(
     raw_mode_taken(run)
     for _ in range(2):
         stopped(run)
-        assert run.start_settings == terminal.settings(), "the settings from before while stopped"
+        the_settings_are_as_they_were(run, "while stopped")
         continued(run)
         the_pause_holds(run)
     check_quit_run(the_key_ends_the_pause(run))

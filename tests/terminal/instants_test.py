@@ -12,7 +12,9 @@ import signal
 
 import pytest
 
-from sq_stack_testing.pause import fg, quit_to_the_pause, stopped, the_key_ends_the_pause
+from sq_stack_testing.pause import (an_ending_signal_gives_them_back, fg, quit_to_the_pause,
+                                    stopped, the_key_ends_the_pause,
+                                    the_settings_are_as_they_were)
 from sq_stack_testing.program import under_test
 from sq_stack_testing.terminal import ENTER
 
@@ -50,17 +52,15 @@ def test_a_signal_inside_the_change_of_settings_leaves_the_terminal_as_it_was(
     else:
         shell.type("0" + ENTER)
     if sig == signal.SIGTERM:
-        run.wait_for_end()
-        assert shell.settings() == run.start_settings, "the settings before and after"
-        assert shell.status() == 128 + sig, "the program died of the signal"
+        an_ending_signal_gives_them_back(run, sig, send=False)
         return
     stopped(run, None)
-    assert shell.settings() == run.start_settings, "the settings before and while stopped"
+    the_settings_are_as_they_were(run, "while stopped")
     if change == "raw":
         fg(run)
         the_key_ends_the_pause(run)
         return
     shell.type("fg" + ENTER)
     run.wait_for_end()
-    assert shell.settings() == run.start_settings, "the settings before and after"
+    the_settings_are_as_they_were(run, "after fg")
     assert shell.status() == 0, "exit status"

@@ -9,7 +9,9 @@ import signal
 
 import pytest
 
-from sq_stack_testing.pause import quit_to_the_pause, the_key_ends_the_pause, the_pause_holds
+from sq_stack_testing.pause import (an_ending_signal_gives_them_back, quit_to_the_pause,
+                                    signal_name, the_key_ends_the_pause, the_pause_holds,
+                                    the_settings_are_as_they_were)
 from sq_stack_testing.program import under_test
 
 # The signals whose usual action does not end a process: it ignores them
@@ -21,13 +23,6 @@ UNCATCHABLE = {signal.SIGKILL, signal.SIGSTOP}
 # The real-time signals below SIGRTMIN, which the C library keeps for itself
 # (32 and 33 with glibc) and routes to no handler of the program's.
 THE_C_LIBRARYS = set(range(32, signal.SIGRTMIN))
-
-
-def signal_name(sig):
-    """SIGHUP, ..., and the real-time ones as SIGRTMIN+N."""
-    if signal.SIGRTMIN <= sig <= signal.SIGRTMAX:
-        return f"SIGRTMIN+{sig - signal.SIGRTMIN}"
-    return signal.Signals(sig).name
 
 
 # Every signal the system has that a program may catch and whose usual
@@ -48,11 +43,7 @@ def job_at_the_pause(shell, **options):
 @pytest.mark.parametrize("sig", ENDING_SIGNALS)
 def test_an_ending_signal_restores_the_terminal_first(shared_shell, sig):
     shell = shared_shell
-    run = job_at_the_pause(shell)
-    run.signal(sig)
-    run.wait_for_end()
-    assert shell.settings() == run.start_settings, "the settings before and after"
-    assert shell.status() == 128 + sig, "the program died of the signal"
+    an_ending_signal_gives_them_back(job_at_the_pause(shell), sig)
 
 
 @pytest.mark.parametrize("sig", [pytest.param(sig, id=sig.name)
@@ -71,4 +62,4 @@ def test_the_rest_of_a_paste_never_reaches_the_shell(shell):
     run.wait_for_end()
     assert shell.status() == 0, "exit status"
     assert "LEAKED" not in shell.shown(), "the shell ran the rest of the paste"
-    assert shell.settings() == run.start_settings, "the settings before and after"
+    the_settings_are_as_they_were(run, "after the paste")

@@ -17,7 +17,7 @@ import termios
 import pytest
 
 from sq_stack_testing.pause import (fg, quit_to_the_pause, stopped, the_key_ends_the_pause,
-                                    the_pause_holds)
+                                    the_pause_holds, the_settings_are_as_they_were)
 from sq_stack_testing.program import check_output, under_test
 from sq_stack_testing.steps import quit_step, session
 from sq_stack_testing.terminal import SHELL_PROMPT
@@ -42,8 +42,7 @@ def test_a_stop_restores_the_terminal_and_fg_brings_the_pause_back(shell, stops)
     quit_to_the_pause(run)
     for sig in stops:
         stopped(run, sig)
-        assert shell.settings() == run.start_settings, \
-            f"the settings before and while stopped by {sig.name}"
+        the_settings_are_as_they_were(run, f"while stopped by {sig.name}")
         fg(run)
         the_pause_holds(run, f"after {sig.name}")
     the_key_ends_the_pause(run)
@@ -65,12 +64,12 @@ TYPED_FOR_THE_SHELL = [
 @pytest.mark.parametrize("with_the_line, once_started, after", TYPED_FOR_THE_SHELL)
 def test_a_job_in_the_background_leaves_what_is_typed_to_the_shell(shell, with_the_line,
                                                                     once_started, after):
-    run = shell.start(under_test().command, "(sleep 1; exec {job}) & read x",
+    run = shell.start(under_test().command, line="(sleep 1; exec {job}) & read x",
                       typed=with_the_line, ignore=[signal.SIGTTIN, signal.SIGTTOU],
                       output=shell.folder)
     shell.type(once_started)
     run.wait_for_end()
-    assert run.start_settings == shell.settings(), "the shell's settings"
+    the_settings_are_as_they_were(run, "after the job in the background")
     shell.type(after)
     check_what_the_shell_read(shell)
 
@@ -121,11 +120,11 @@ def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell):
     found there, the shell's."""
     run = shell.start(under_test().command, output=shell.folder)
     stop_at_the_pause(run)
-    assert run.start_settings == shell.settings(), "the settings from before while stopped"
+    the_settings_are_as_they_were(run, "while stopped")
     shell.command("stty -echo; bg")
     shell.wait_for("stopped again by its read in the background", lambda: run.state() == "T")
-    assert without_echo(run.start_settings) == shell.settings(), \
-        "the shell's settings, the job in the background"
+    the_settings_are_as_they_were(run, "with the job in the background",
+                                  without_echo(run.start_settings))
     fg(run)
     the_key_ends_the_pause(run, settings=without_echo(run.start_settings))
     check_output(under_test(), session(quit_step()), read_file(shell, "out"))
@@ -136,11 +135,10 @@ def test_a_pause_that_starts_in_the_background_waits_for_fg(shell):
     menu fails, so its input ends there; its pause is stopped by SIGTTOU
     when it sets the terminal, without touching it, and takes raw mode once
     brought to the foreground, where its interrupted setting is made again."""
-    run = shell.start(under_test().command, "{job} &", ignore=[signal.SIGTTIN],
+    run = shell.start(under_test().command, line="{job} &", ignore=[signal.SIGTTIN],
                       output=shell.folder)
     shell.wait_for("stopped by SIGTTOU at the pause", lambda: run.state() == "T")
-    assert run.start_settings == shell.settings(), \
-        "the shell's settings, the job in the background"
+    the_settings_are_as_they_were(run, "with the job in the background")
     fg(run)
     the_key_ends_the_pause(run, status=1)  # 1: the read at the menu failed
     check_output(under_test(), session(quit_step()), read_file(shell, "out"))
@@ -178,11 +176,11 @@ def test_a_background_job_never_brought_back_leaves_the_terminal_alone(shell, li
     its read at the menu fails, so its input ends there, and its pause must
     neither wait nor take raw mode from under the shell (the terminal would
     let a job that SIGTTOU cannot stop do so, and refuses an orphaned one)."""
-    run = shell.start(under_test().command, line, output=shell.folder, **options)
+    run = shell.start(under_test().command, line=line, output=shell.folder, **options)
     shell.wait_for("the job's end", lambda: os.path.exists(shell.path("status"))
                    and read_file(shell, "status"))
     assert b"1\n" == read_file(shell, "status"), "exit status: the read at the menu failed"
-    assert run.start_settings == shell.settings(), "the shell's settings"
+    the_settings_are_as_they_were(run, "after the job in the background")
     check_output(under_test(), session(quit_step()), read_file(shell, "out"))
     assert READ_ERROR.encode() == read_file(shell, "err")
 
@@ -200,5 +198,6 @@ def test_a_pause_sent_to_the_background_leaves_what_is_typed_to_the_shell(shell)
     shell.type('stty -echo; bg; sleep 1; read x; echo "x=[$x]"\rhello world\r')
     wait_for_the_shells_answer(shell)
     run.wait_for_end()
-    assert without_echo(run.start_settings) == shell.settings(), "the settings the shell set"
+    the_settings_are_as_they_were(run, "after the job, as the shell set them",
+                                  without_echo(run.start_settings))
     assert READ_ERROR.encode() == read_file(shell, "err")

@@ -9,10 +9,10 @@ SQ_STACK_EXE."""
 
 import functools
 import re
-import subprocess
 
 import pytest
 
+from sq_stack_testing.program import run
 from sq_stack_testing.settings import setting
 
 # A function line under a "DLL Name:" line: address, hint, name.
@@ -22,8 +22,9 @@ FUNCTION_LINE = re.compile(r"^\s+[0-9a-fA-F]+\s+\d+\s+(\S+)\s*$")
 @functools.cache
 def imports():
     """The imported DLLs in the order listed, each with its function names."""
-    dump = subprocess.run([setting("SQ_STACK_OBJDUMP"), "-p", setting("SQ_STACK_EXE")],
-                          capture_output=True, text=True, check=True, timeout=60).stdout
+    dumped = run([setting("SQ_STACK_OBJDUMP"), "-p", setting("SQ_STACK_EXE")])
+    assert dumped.returncode == 0, f"objdump: {dumped.stderr.decode(errors='replace')}"
+    dump = dumped.stdout.decode()
     table = []
     for line in dump.splitlines():
         if line.strip().startswith("DLL Name:"):

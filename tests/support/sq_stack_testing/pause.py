@@ -13,11 +13,21 @@ shell's job):
     the_key_ends_the_pause(run)   a key ends the run with its status, and
                                   the terminal's settings are as at the start
                                   (or as the pause found them when continued)
-    hung_up_while_stopped(run)    stopped, the terminal hung up, continued"""
+    an_ending_signal_gives_them_back(run, sig)
+                                  'sig' ends the run, and the terminal's
+                                  settings are as at the start
+    the_settings_are_as_they_were(run, when)
+                                  the terminal's settings are as at the start
+                                  (or as given), 'when' (while stopped...)
+    hung_up_while_stopped(run)    stopped, the terminal hung up, continued
+
+A failed comparison of settings names the flags and control characters
+that differ (modes.check_settings)."""
 
 import signal
 import time
 
+from sq_stack_testing.modes import check_settings
 from sq_stack_testing.terminal import ENTER, is_raw
 
 # How long a pause must still be waiting before a test calls it waiting.
@@ -37,7 +47,7 @@ def raw_mode_taken(run, when="at the pause"):
     term = run.terminal
     term.wait_for(f"raw mode {when}", lambda: is_raw(term.settings()) or not run.running())
     assert run.running(), f"the pause waits for its key {when}"
-    term.wait_for(f"the program asleep {when}", lambda: run.state() == "S")
+    term.wait_until_asleep(run.pid, f"the program asleep {when}")
     assert is_raw(term.settings()), f"the pause keeps raw mode {when}"
 
 
@@ -79,13 +89,42 @@ def the_key_ends_the_pause(run, status=0, key="x", settings=None):
     own output (pipes or files), else None."""
     run.terminal.type(key)
     ended = run.wait_for_end()
-    assert (settings or run.start_settings) == run.terminal.settings(), \
-        "the terminal's settings before and after"
+    the_settings_are_as_they_were(run, "after the key", settings)
     if run.process is None:
         assert status == run.terminal.status(), "exit status"
         return None
     assert status == ended, "exit status"
     return run.finished() if run.process.stdout is not None or run.output else None
+
+
+def an_ending_signal_gives_them_back(run, sig, send=True):
+    """Send 'sig' (unless not 'send': the program raises it itself); fail
+    unless the run then ends by it (a job's status as its shell gives it,
+    128 + sig) with the terminal's settings as at its start."""
+    name = signal_name(sig)
+    if send:
+        run.signal(sig)
+    status = run.wait_for_end()
+    the_settings_are_as_they_were(run, f"after {name}")
+    if run.process is None:
+        assert 128 + sig == run.terminal.status(), f"the program died of {name}"
+    else:
+        assert -sig == status, f"the program died of {name}"
+
+
+def signal_name(sig):
+    """SIGHUP, ..., and the real-time ones as SIGRTMIN+N."""
+    if signal.SIGRTMIN <= sig <= signal.SIGRTMAX:
+        return f"SIGRTMIN+{sig - signal.SIGRTMIN}"
+    return signal.Signals(sig).name
+
+
+def the_settings_are_as_they_were(run, when, settings=None):
+    """Fail unless the terminal's settings are those it had at the run's
+    start, or 'settings', naming each flag and control character that
+    differs; 'when' ("after the key", "while stopped"...) says when."""
+    check_settings(settings or run.start_settings, run.terminal.settings(),
+                   f"the terminal's settings {when}")
 
 
 def hung_up_while_stopped(run):

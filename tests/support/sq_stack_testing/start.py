@@ -1,8 +1,9 @@
 """How a program that a test starts begins: the options of
-terminal.Terminal.start, carried out in the new process just before the
-program. A program the test process starts gets them as subprocess's
-preexec_fn (at a terminal, or through pipes); a shell's job gets them from
-this file run as a launcher, which then becomes the program:
+terminal.Terminal.start, checked in the test's own process (checked), then
+carried out in the new process just before the program (prepare). A
+program the test process starts gets them as subprocess's preexec_fn (at a
+terminal, or through pipes); a shell's job gets them from this file run as
+a launcher, which then becomes the program:
 
     python3 start.py OPTIONS IGNORED COMMAND...
 
@@ -20,6 +21,36 @@ import sys
 
 # The signals no process can catch, ignore or block.
 UNCATCHABLE = {signal.SIGKILL, signal.SIGSTOP}
+
+# Each option a test may give, and the kind of value it takes.
+OPTIONS = {"ignore": "signals", "block": "signals", "own_session": "True or False",
+           "nonblocking": "True or False", "output": "a folder"}
+
+
+def checked(options, where):
+    """The start options 'options' (a dict) given to 'where'
+    (Terminal.start...), each known and of its kind; else a TypeError that
+    names the option, raised in the test's own process before anything
+    starts. Signals come back as numbers, for a launcher's JSON."""
+    for name, value in options.items():
+        if name not in OPTIONS:
+            raise TypeError(f"{where}: no option {name!r}; the options are "
+                            f"{', '.join(OPTIONS)} and env")
+        if not of_its_kind(OPTIONS[name], value):
+            raise TypeError(f"{where}: {name}={value!r}; it takes {OPTIONS[name]}")
+    return {name: [int(sig) for sig in value] if OPTIONS[name] == "signals" else value
+            for name, value in options.items()}
+
+
+def of_its_kind(kind, value):
+    """Whether 'value' is of 'kind', one of OPTIONS's: a list of signals
+    that a process can catch, a folder that is there, or a truth value."""
+    if kind == "signals":
+        return isinstance(value, (list, tuple, set)) and all(
+            sig in signal.valid_signals() - UNCATCHABLE for sig in value)
+    if kind == "a folder":
+        return isinstance(value, str) and os.path.isdir(value)
+    return isinstance(value, bool)
 
 
 def prepare(ignore=(), block=(), own_session=False, nonblocking=False, output=None,

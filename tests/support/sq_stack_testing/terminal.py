@@ -24,7 +24,7 @@ Starting a program, one way for all three places (each gives a Run):
     shell.start(command, line="{job} &")  as the shell's job, started by the
                                       shell line 'line' at {job}; typed="..."
                                       is typed right after the line
-  with the same options for each:
+  with the same options for each, given by name after the command:
     ignore=[SIGINT, ...]   signals it starts with ignored
     block=[SIGTTOU, ...]   signals it starts with blocked
     own_session=True       in a session of its own, which has no
@@ -34,9 +34,13 @@ Starting a program, one way for all three places (each gives a Run):
     output=folder          standard output and the error stream to the
                            files out and err in 'folder'
     nonblocking=True       standard input left in non-blocking mode
+  An option that is none of these, or a value of the wrong kind, fails the
+  call at once, in the test's own process, naming it (start.checked).
   A program the test starts begins with every signal at its usual action
   and none blocked, as a shell starts a command; a job, with what its
-  shell gave it. Neither writes a core file.
+  shell gave it. Neither writes a core file. Its environment is
+  CLEAN_ENVIRONMENT, the sanitizers' options of the test's own environment
+  (the asan preset's ASAN_OPTIONS, UBSAN_OPTIONS), and 'env'.
 
 The run (Run):
     run.pid, run.terminal, run.start_settings (the terminal's, at the start)
@@ -58,7 +62,8 @@ Reading and typing:
                                   adds Enter; answer([(prompt, n, text)...])
                                   types each after its prompt
     term.settings()               termios.tcgetattr of the pty now, also
-                                  after its programs ended; is_raw(settings)
+                                  after its programs ended; is_raw(settings);
+                                  modes.check_settings compares two by name
     shell.command(line)           a line for the shell, up to its next prompt
     shell.shown()                 the lines without the shell's prompt
     shell.status()                the shell's $?
@@ -68,7 +73,8 @@ The end:
     term.close()     hang up, end whatever is left of what it started
 
 Every wait is program.wait_for: it fails after RUN_TIMEOUT, saying what
-did not happen, with the end of the screen.
+did not happen, with the end of the screen; so does the end, should what
+the terminal started not be gone by then.
 
 Nothing outlives the test: the test process holds the pty's master side
 alone, so when it ends, even by kill -9, the kernel hangs the terminal up.
@@ -92,14 +98,18 @@ import sys
 import termios
 
 from sq_stack_testing import start
-from sq_stack_testing.program import finish, process_state, run, wait_for
+from sq_stack_testing.program import finish, process_state, run, wait_for, wait_until_asleep
 from sq_stack_testing.screen import Screen
 
 WIDTH, HEIGHT = 100, 40
 
-# The only variables a process on the terminal sees, besides those a test
-# adds. A dumb terminal: programs that care send it no escape sequences.
+# The only variables a process on the terminal sees, besides the sanitizers'
+# options and those a test adds. A dumb terminal: programs that care send it
+# no escape sequences.
 CLEAN_ENVIRONMENT = {"TERM": "dumb", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+# The variables that set the sanitizers' options: a sanitizer build's
+# program gets those of the test's own environment wherever it runs.
+SANITIZER_OPTIONS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
 # Keys as a terminal sends them.
 ENTER = "\r"
@@ -119,6 +129,11 @@ def is_raw(settings):
     return not settings[3] & (termios.ICANON | termios.ECHO)
 
 
+def sanitizer_options():
+    """The variables of SANITIZER_OPTIONS that the test's environment sets."""
+    return {name: os.environ[name] for name in SANITIZER_OPTIONS if name in os.environ}
+
+
 def session_members(session):
     """The processes of terminal session 'session', zombies aside."""
     found = []
@@ -135,16 +150,19 @@ def session_members(session):
 
 def end_session(session):
     """SIGKILL every process of 'session', again until none is left (one may
-    start another meanwhile)."""
-    for _ in range(5):
+    start another meanwhile); fail, naming those left, should some still be
+    there after RUN_TIMEOUT."""
+    def killed_all():
         members = session_members(session)
-        if not members:
-            return
         for pid in members:
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        return not members
+
+    wait_for(f"the end of every process of session {session}", killed_all,
+             seen=lambda: f"; left: {session_members(session)}")
 
 
 # ============================ A program started at it ========================
@@ -236,12 +254,13 @@ class Terminal:
 
     # ---------------------------------------------------------------- starting
 
-    def start(self, command, beside=False, cwd=None, **options):
+    def start(self, command, *, beside=False, cwd=None, env=None, **options):
         """Start 'command' (a list of words) on the terminal or, with
-        'beside', beside it, with CLEAN_ENVIRONMENT, in 'cwd' or the test's
-        own folder; the options are the module description's. Gives the
-        Run."""
-        env = {**CLEAN_ENVIRONMENT, **(options.pop("env", None) or {})}
+        'beside', beside it, in 'cwd' or the test's own folder, with
+        'env' added to its environment; the options are the module
+        description's. Gives the Run."""
+        options = start.checked(options, "Terminal.start")
+        env = {**CLEAN_ENVIRONMENT, **sanitizer_options(), **(env or {})}
         output = options.get("output")
         own_session = options.get("own_session", False)
         controlling = not beside and not own_session
@@ -301,11 +320,16 @@ class Terminal:
         self.pump(0)
         return self.at_end or self.master is None
 
-    def wait_for(self, what, condition):
+    def wait_for(self, what, condition, seen=lambda: ""):
         """program.wait_for, taking in the terminal's output meanwhile; the
-        failure shows the end of the screen."""
+        failure shows what seen() tells, and the end of the screen."""
         wait_for(what, condition, meanwhile=self.pump,
-                 seen=lambda: f"; the screen ends: {self.screen.lines()[-5:]!r}")
+                 seen=lambda: f"{seen()}; the screen ends: {self.screen.lines()[-5:]!r}")
+
+    def wait_until_asleep(self, pid, what):
+        """program.wait_until_asleep, taking in the terminal's output
+        meanwhile."""
+        wait_until_asleep(pid, what, wait=self.wait_for)
 
     def lines(self):
         """The screen's lines as shown now (see Screen.lines)."""
@@ -370,14 +394,15 @@ class Terminal:
 
     def close(self):
         """Hang up, end every process left in the sessions started here and
-        every process started here, and wait for them."""
+        every process started here, and wait for them and their pipes (see
+        program.finish), each within RUN_TIMEOUT."""
         self.hang_up()
         for session in self.sessions:
             end_session(session)
         for process in self.processes:
             if process.poll() is None:
                 process.kill()
-            process.communicate()
+            finish(process)
 
 
 # ============================ A shell on it =================================
@@ -406,17 +431,19 @@ class Shell(Terminal):
         """The path of the file 'name' in the shell's folder."""
         return os.path.join(self.folder, name)
 
-    def start(self, command, line="{job}", typed="", **options):
+    def start(self, command, *, line="{job}", typed="", env=None, **options):
         """Forget the screen, then start 'command' (a list of words) as a
         job: the shell line 'line' runs it where it says {job}, and 'typed'
         follows it at once, for whatever reads the terminal before the job
         does. The options are the module description's; 'env' adds to
         what the shell has, for the program alone. Wait until its process
         is there; give the Run."""
+        options = start.checked(options, "Shell.start")
         first, *rest = command
         if os.sep in first:
             first = os.path.abspath(first)
-        launch = [*LAUNCHER, json.dumps({"pid_file": self.path("pid"), **options})]
+        launch = [*LAUNCHER, json.dumps({"pid_file": self.path("pid"), "env": env or {},
+                                         **options})]
         with open(self.path("job.sh"), "w") as f:
             # The signals the shell left ignored, read before Python starts.
             f.write(f'exec {shlex.join(launch)} "$(grep SigIgn /proc/$$/status)" '
