@@ -2,7 +2,8 @@
 
   texts        every text the program writes
   program      the program under test, running a process with a deadline,
-               its state, and the comparison of its output
+               its state, the size of its buffers, and the comparison of
+               its output
   compare      how a failed comparison is shown
   steps        the output of each kind of step of a session
   model        a model of the program, for any input
@@ -11,8 +12,9 @@
                start a program on it, beside it, or as a job of an
                interactive dash on it
   start        the options a program starts with there (signals ignored
-               or blocked, a session of its own, ...), and the launcher
-               that gives them to a shell's job
+               or blocked, a session of its own, ...), checked before it
+               starts, and the launcher that gives them to a shell's job
+  modes        a terminal's settings compared by name (icanon, VMIN...)
   pause        the program's pause at a terminal, one function a step
   screen       what a person would read of the bytes a terminal gets
   settings     the settings ctest passes, and skips for a missing tool

@@ -1,10 +1,12 @@
 """The program under test, how a test runs a process and ends it, a
 process's state and a wait for a condition with a deadline, the size of the
 program's buffers, and the one comparison of the program's output with the
-expected text. The Windows
-build is compared in its own form, with CRLF line breaks; its error stream,
-on Wine, also carries Wine's own messages; a path is named to it as Wine
-shows it."""
+expected text. Every wait of the tests is wait_for, or one with the same
+deadline (finish, pexpect's): it fails after RUN_TIMEOUT saying what did
+not happen; a test file's own time limit is CTest's (python_test.cmake).
+The Windows build is compared in its own form, with CRLF line breaks; its
+error stream, on Wine, also carries Wine's own messages; a path is named to
+it as Wine shows it."""
 
 import contextlib
 import functools
