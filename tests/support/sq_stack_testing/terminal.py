@@ -96,6 +96,7 @@ import signal
 import subprocess
 import sys
 import termios
+import time
 
 from sq_stack_testing import start
 from sq_stack_testing.program import finish, process_state, run, wait_for, wait_until_asleep
@@ -161,8 +162,10 @@ def end_session(session):
                 pass
         return not members
 
+    # A killed process is gone within a moment: look again soon.
     wait_for(f"the end of every process of session {session}", killed_all,
-             seen=lambda: f"; left: {session_members(session)}")
+             seen=lambda: f"; left: {session_members(session)}",
+             meanwhile=lambda: time.sleep(0.001))
 
 
 # ============================ A program started at it ========================
