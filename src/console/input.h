@@ -28,11 +28,6 @@ void ConsoleInit(void);
  * changed only for ConsoleNumber. */
 ConsoleRead ConsoleReadInt(int &value);
 
-/* Record a read of standard input made elsewhere (the pause's read of its
- * key) that failed with errno 'error' as a failed read, for the exit status.
- * Of two failures, the later is reported. */
-void ConsoleRecordReadFailure(int error);
-
 /* Once the pause is over: when a read of standard input failed (standard
  * input then ended there, as at its end), write the line that reports it,
  * "sq_stack: read error: " and the system's text, on the error stream, and

@@ -3,7 +3,7 @@ test's own (terminal.Shell), for a program started as its job."""
 
 import pytest
 
-from sq_stack_testing.settings import skip_unless
+from sq_stack_testing.settings import setting, skip_unless
 from sq_stack_testing.terminal import Shell
 
 
@@ -35,3 +35,15 @@ def shared_shell(module_shell):
     the terminal raw) is mended after it."""
     yield module_shell
     module_shell.recover()
+
+
+@pytest.fixture
+def held_shell(tmp_path):
+    """A shell that a test can hold at the instant it takes its terminal back
+    from a stopped job (SQ_STACK_HOLD_LIBRARY, hold_the_foreground.cpp):
+    the file 'hold' in its folder holds it, 'held' shows up once it is held,
+    and the file 'go' lets it go on. Gone at the test's end."""
+    need_a_shell()
+    env = {"LD_PRELOAD": setting("SQ_STACK_HOLD_LIBRARY"), "SQ_STACK_HOLD": str(tmp_path)}
+    with Shell(str(tmp_path), env=env) as shell:
+        yield shell

@@ -170,14 +170,4 @@ TEST(ConsoleReportReadFailure, ReportsAFailedReadThatEndedTheInput) {
     EXPECT_EQ("sq_stack: read error: Is a directory\n", fake_platform.errors);
 }
 
-TEST(ConsoleReportReadFailure, ReportsTheLaterOfTwoFailedReadsInOneLine) {
-    ResetFakePlatform("", 1);
-    fake_platform.read_error = EISDIR;
-    int value = 0;
-    EXPECT_EQ(ConsoleEnd, ConsoleReadInt(value));
-    ConsoleRecordReadFailure(EIO);  // as the pause's read of its key
-    EXPECT_EQ(1, ConsoleReportReadFailure());
-    EXPECT_EQ("sq_stack: read error: Input/output error\n", fake_platform.errors);
-}
-
 }  // namespace

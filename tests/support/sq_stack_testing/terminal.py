@@ -8,7 +8,9 @@ The terminal:
     term.stty("-echo", ...)     settings of its own first, as another
                                 program may have left them
     shell = Shell(folder)       a Terminal with an interactive dash on it,
-                                working in 'folder', for job control
+                                working in 'folder', for job control;
+                                env={...} adds to the shell's environment
+    term.foreground()           the process group in its foreground
 
 Starting a program, one way for all three places (each gives a Run):
     term.start(command)               on the terminal: standard input,
@@ -384,6 +386,11 @@ class Terminal:
         assert self.master is not None, "the terminal has been hung up"
         return termios.tcgetattr(self.master)
 
+    def foreground(self):
+        """The process group in the terminal's foreground now."""
+        assert self.master is not None, "the terminal has been hung up"
+        return os.tcgetpgrp(self.master)
+
     # ---------------------------------------------------------------- the end
 
     def hang_up(self):
@@ -422,11 +429,13 @@ class Shell(Terminal):
     settings of its own, so what a job leaves is what the next command
     gets."""
 
-    def __init__(self, folder):
-        """Start the shell and wait for its prompt."""
+    def __init__(self, folder, env=None):
+        """Start the shell, with the variables 'env' added to its
+        environment, and wait for its prompt."""
         super().__init__()
         self.folder = folder
-        self.dash = super().start(["dash", "-i"], env={"PS1": SHELL_PROMPT}, cwd=folder)
+        self.dash = super().start(["dash", "-i"], env={"PS1": SHELL_PROMPT, **(env or {})},
+                                  cwd=folder)
         self.job = None
         self.wait_for("the shell's prompt", lambda: self.lines()[-1:] == [SHELL_PROMPT.strip()])
 
