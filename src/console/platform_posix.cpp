@@ -26,21 +26,19 @@ void PlatformInit(void) {
 }
 
 /* Wait until 'fd' is ready for 'events'. Returns false, with errno set, when
- * it cannot wait. */
+ * it cannot wait. The program catches no signal while it reads or writes
+ * (the pause's own wait is apart), so no signal interrupts this or them: a
+ * stop and a continue resume them. */
 static bool WaitUntilReady(int fd, short events) {
     struct pollfd ready = {fd, events, 0};
-    for (;;) {
-        if (poll(&ready, 1, -1) >= 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return poll(&ready, 1, -1) >= 0;
 }
 
 /* After a read or write on 'fd' failed with errno: true when it should be
- * tried again, because a signal interrupted it or because 'fd' was left
- * non-blocking and had to wait (then once poll says it is ready for
- * 'events'). False for a real failure, with errno saying why. */
+ * tried again, because 'fd' was left non-blocking and had to wait (then
+ * once poll says it is ready for 'events'). False for a real failure, with
+ * errno saying why. */
 static bool ReadyToRetry(int fd, short events) {
-    if (errno == EINTR) return true;
     if (errno == EAGAIN) return WaitUntilReady(fd, events);
 #if EWOULDBLOCK != EAGAIN
     /* The same, on a system that gives it a name of its own. */
