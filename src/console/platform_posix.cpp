@@ -1,9 +1,10 @@
 /* platform_posix.cpp -- the console's platform part on Linux and the other
  * POSIX systems: block reads of standard input, whole writes of standard
  * output, and the wait for one key at the pause, with the terminal in raw
- * mode for that key and always restored, whatever signal arrives meanwhile
- * and whenever it arrives. Signals that a system may lack are named only
- * where it has them. */
+ * mode for that key while the program is in its foreground, and always
+ * restored, whatever signal arrives meanwhile and whenever it arrives, and
+ * whoever moves the foreground. Signals that a system may lack are named
+ * only where it has them. */
 
 #include <poll.h>
 #include <signal.h>
@@ -102,9 +103,9 @@ bool PlatformAtConsole(void) {
 
 /* ============================ The terminal's settings =================== */
 
-/* The terminal's own settings, and the raw ones the pause gives it. Both
- * are copied whole, padding and all, so that two settings compare as bytes
- * (StillRaw). */
+/* The terminal's own settings, and the raw ones the pause gave it, as the
+ * terminal keeps them. Both are copied whole, padding and all, so that two
+ * settings compare as bytes (StillRaw). */
 static struct termios saved_termios;
 static struct termios raw_termios;
 
