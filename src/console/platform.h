@@ -17,13 +17,13 @@ void PlatformInit(void);
 
 /* Wait for and read up to 'size' bytes of standard input into 'buf'. Returns
  * the number of bytes read; 0 at the end of input; -1 when the read failed,
- * with errno saying why. An interrupted read, or one that would have had to
- * wait on a descriptor left in non-blocking mode, is waited out and tried
- * again: neither is a failure. */
+ * with errno saying why. A read that would have had to wait on a descriptor
+ * left in non-blocking mode is waited out and tried again: it is no
+ * failure. */
 long PlatformRead(char *buf, size_t size);
 
-/* Write all 'size' bytes at 'buf' to standard output, waiting out
- * interruptions and a full non-blocking pipe as PlatformRead does. Returns
+/* Write all 'size' bytes at 'buf' to standard output, waiting out a full
+ * non-blocking pipe as PlatformRead does. Returns
  * false when the write failed, with errno saying why; some of the bytes may
  * have left. */
 bool PlatformWrite(const char *buf, size_t size);
