@@ -36,8 +36,8 @@ void PlatformWriteError(const char *text, size_t size);
  * pause should wait for a key; false for a pipe, a file or a device. */
 bool PlatformAtConsole(void);
 
-/* Wait for one key press at the console and discard whatever else is pending
- * there, so that the next program does not take it for its own; leave the
+/* Wait for one key press at the console and discard what else is pending
+ * there then (the rest of a paste, as far as it has arrived); leave the
  * console's settings as they were. Returns once the key has come, or once
  * no key can come (the console has hung up, say). */
 void PlatformWaitForKey(void);
