@@ -43,7 +43,10 @@ if(WIN32)
 else()
   install(TARGETS sq_stack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/doc/sq_stack.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README for whoever installed the program (how to start and read it,
+  # the man page), not the repository's, which builds it.
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/README-installed.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          RENAME README.md)
   # A distribution that carries the licence in a form of its own (Debian's
   # copyright file, debian/copyright) installs no second copy.
   option(SQ_STACK_INSTALL_LICENSE "Install LICENSE beside README.md" ON)
