@@ -108,6 +108,13 @@ def test_the_screen_shows_what_a_person_would_read(pieces, lines):
     assert screen.lines() == lines
 
 
+def test_a_gbk_terminal_shows_gbk_text_a_character_in_two_pieces():
+    screen = Screen("GBK")
+    for piece in [b"[INFO] \xcb\xb3", b"\xd0\xf2\xd5", b"\xbb\r\n"]:
+        screen.feed(piece)
+    assert screen.lines() == ["[INFO] 顺序栈"]
+
+
 # Each case: the bodies of a test file's tests, the environment it runs
 # in, and the exit status it must end with.
 TEST_FILES = [
