@@ -72,7 +72,10 @@ def test_the_latest_entry_gives_the_date(tmp_path):
 
 
 def test_the_projects_changelog_has_a_date(tmp_path):
-    with open(setting("SQ_STACK_CHANGELOG"), encoding="utf-8") as f:
+    path = setting("SQ_STACK_CHANGELOG", "")
+    if not path:
+        pytest.skip("a tree without debian/ has no changelog")
+    with open(path, encoding="utf-8") as f:
         changelog = f.read()
     trailer = next(line for line in changelog.splitlines() if line.startswith(" -- "))
     result = release_date(changelog, tmp_path)
