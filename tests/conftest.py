@@ -60,5 +60,5 @@ def terminal():
     program under test's texts, closed at the test's end with whatever runs
     on it. The shell fixtures are the terminal tests' own
     (terminal/conftest.py)."""
-    with Terminal(under_test().terminal_charset) as terminal:
+    with Terminal(charset=under_test().terminal_charset) as terminal:
         yield terminal

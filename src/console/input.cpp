@@ -18,8 +18,7 @@ struct InputBuffer {
     size_t pos; /* next byte to scan */
     size_t len; /* bytes held */
     bool ended; /* standard input has ended; no further reads */
-    int error;  /* errno of the last read that failed (here, or the pause's
-                 * read of its key), or 0 */
+    int error;  /* errno of the read that failed, or 0 */
 };
 
 static InputBuffer input;
@@ -36,7 +35,7 @@ static inline int PeekOrReadByte(void) {
         input.len = 0;
         long n = PlatformRead(input.bytes, sizeof input.bytes);
         if (n <= 0) {
-            if (n < 0) ConsoleReadFailed(errno);
+            if (n < 0) input.error = errno;
             input.ended = true;
             return -1;
         }
@@ -108,10 +107,6 @@ ConsoleRead ConsoleReadInt(int &value) {
 
     value = negative ? (int)(-(int64_t)magnitude) : (int)magnitude;
     return ConsoleNumber;
-}
-
-void ConsoleReadFailed(int error) {
-    input.error = error;
 }
 
 int ConsoleExitStatus(void) {

@@ -28,11 +28,6 @@ void ConsoleInit(void);
  * changed only for ConsoleNumber. */
 ConsoleRead ConsoleReadInt(int &value);
 
-/* Count a read of standard input made elsewhere (the pause's read of its
- * key) that failed with errno 'error' as a failed read, for the exit status.
- * Of two failures, the later is reported. */
-void ConsoleReadFailed(int error);
-
 /* The exit status the run ends with, once the pause is over: 0 when standard
  * input was read without a failure; 1 when a read failed (standard input
  * then ended there, as at its end), which is first reported on the error

@@ -3,9 +3,6 @@
 
 #include "console/pause.h"
 
-#include <errno.h>
-
-#include "console/input.h"
 #include "console/output.h"
 #include "console/platform.h"
 
@@ -13,7 +10,7 @@ void ConsolePause(void) {
     ConsoleWrite(ConsolePauseText, sizeof ConsolePauseText - 1);
     if (PlatformAtConsole()) {
         ConsoleFlush(); /* the text is on the screen before the wait */
-        if (!PlatformWaitForKey()) ConsoleReadFailed(errno);
+        PlatformWaitForKey();
     }
     /* Without a wait, the text and its line break leave in one write. */
     ConsoleWriteText("\n");

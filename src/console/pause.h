@@ -11,9 +11,7 @@ const char ConsolePauseText[] = "请按任意键继续. . .";
 
 /* Write the pause text, wait for one key when standard input is a console
  * that a person types at (not a pipe, a file or a device), then end the line.
- * Everything written before it has left once the wait begins. A read of the
- * key that fails counts as any failed read of standard input: the exit
- * status reports it (ConsoleExitStatus, input.h). */
+ * Everything written before it has left once the wait begins. */
 void ConsolePause(void);
 
 #endif

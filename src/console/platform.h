@@ -37,10 +37,9 @@ void PlatformWriteError(const char *text, size_t size);
 bool PlatformAtConsole(void);
 
 /* Wait for one key press at the console and discard whatever else is pending
- * there, so that none of it reaches the next program; leave the console's
- * settings as they were. Returns true when the key has come or no key can
- * come (the console has hung up, say); false when the read of the key
- * failed, with errno saying why. */
-bool PlatformWaitForKey(void);
+ * there, so that the next program does not take it for its own; leave the
+ * console's settings as they were. Returns once the key has come, or once
+ * no key can come (the console has hung up, say). */
+void PlatformWaitForKey(void);
 
 #endif

@@ -7,10 +7,12 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "console/platform.h"
 
@@ -102,13 +104,15 @@ bool PlatformAtConsole(void) {
 
 /* ============================ The terminal's settings =================== */
 
-/* The terminal's own settings, and the raw ones the pause gives it. */
+/* The terminal's own settings, and the raw ones the pause gives it. Both
+ * are copied whole, padding and all, so that two settings compare as bytes
+ * (StillRaw). */
 static struct termios saved_termios;
 static struct termios raw_termios;
 
 /* True while the pause holds raw mode. It changes only with the pause's
- * signals blocked, in the same step as the settings (EnableRawMode,
- * DisableRawMode), so a handler never finds the two disagreeing. */
+ * signals blocked, in the same step as the settings (HoldRawMode,
+ * GiveBackSettings), so a handler never finds the two disagreeing. */
 static volatile sig_atomic_t raw_mode_on = 0;
 
 /* Give the terminal 'settings'. Returns false when they cannot be set.
@@ -125,11 +129,19 @@ static bool SetTerminal(const struct termios *settings) {
  * what is made then is never given to it. Safe in a signal handler. */
 static void TakeSettings(void) {
     tcgetattr(STDIN_FILENO, &saved_termios);
-    raw_termios = saved_termios;
+    memcpy(&raw_termios, &saved_termios, sizeof raw_termios);
     raw_termios.c_lflag &= ~(tcflag_t)(ICANON | ECHO | ISIG | IEXTEN);
     raw_termios.c_iflag &= ~(tcflag_t)(IXON);
     raw_termios.c_cc[VMIN] = 1;
     raw_termios.c_cc[VTIME] = 0;
+}
+
+/* True when the terminal's settings are still the raw ones the pause gave
+ * it, which no one else has changed since. Safe in a signal handler. */
+static bool StillRaw(void) {
+    struct termios now;
+    memset(&now, 0, sizeof now);
+    return tcgetattr(STDIN_FILENO, &now) == 0 && memcmp(&now, &raw_termios, sizeof now) == 0;
 }
 
 /* True when the program may set the terminal's settings: its process group
@@ -143,10 +155,17 @@ static bool MaySetTerminal(void) {
     return group == getpgrp();
 }
 
-/* True while the pause holds raw mode and may set the settings. Safe in a
+/* Give the terminal its own settings back, when the pause holds raw mode:
+ * in the foreground, and in the background as long as they are still the
+ * pause's raw ones, which another process moved the foreground away from
+ * (a shell that sets its own, as bash does, keeps them). Called with the
+ * pause's signals blocked: a job in the background with SIGTTOU blocked
+ * may set the settings. A terminal that has hung up has none. Safe in a
  * signal handler. */
-static bool RawModeIsOurs(void) {
-    return raw_mode_on && MaySetTerminal();
+static void GiveBackSettings(void) {
+    if (!raw_mode_on) return;
+    raw_mode_on = 0;
+    if (MaySetTerminal() || StillRaw()) SetTerminal(&saved_termios);
 }
 
 /* ============================ The coverage build ======================== */
@@ -155,9 +174,8 @@ static bool RawModeIsOurs(void) {
  * counters of the coverage build (SQ_STACK_COVERAGE), which would then show
  * the handlers as never run: that build writes them first, and counts
  * afresh from there. The pause's handlers run only where the program waits
- * in a system call or gives its signal mask back, outside the rest of the C
- * library, so gcov's own writing is safe there. Other
- * builds have no counters and no code here. */
+ * in a system call, outside the rest of the C library, so gcov's own
+ * writing is safe there. Other builds have no counters and no code here. */
 #ifdef SQ_STACK_COVERAGE
 extern "C" void __gcov_dump(void);
 extern "C" void __gcov_reset(void);
@@ -188,8 +206,10 @@ static const int ending_signals[] = {
  * a job in the background that reads it or changes its settings. */
 static const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-/* Every signal above. While one's handler runs, and while raw mode is taken
- * or given back, they all wait (blocked). */
+/* Every signal above. The pause keeps them waiting (blocked) except where
+ * it sleeps: in the wait for the key or for the foreground. So the program
+ * decides what to do with the terminal, and does it, in one step that no
+ * handler cuts into; and a handler runs with them blocked too. */
 static sigset_t pause_signals;
 
 /* The signal mask from before the pause, which the waits give back. */
@@ -232,34 +252,22 @@ static void TakeDefaultAction(int sig) {
     sigprocmask(SIG_BLOCK, &only, nullptr);
 }
 
-/* Put the terminal's own settings back for a signal's default action, when
- * the pause has it in raw mode and the program has it at all. */
-static void RestoreBeforeSignal(void) {
-    if (RawModeIsOurs()) SetTerminal(&saved_termios);
-}
-
-/* A signal that ends the process: restore the terminal first. */
+/* A signal that ends the process: give the terminal its settings back
+ * first. */
 static void OnEndingSignal(int sig) {
-    RestoreBeforeSignal();
+    GiveBackSettings();
     TakeDefaultAction(sig);
 }
 
-/* A signal that stops the process: restore the terminal and stop. Once
- * continued, catch the signal again, so that the next stop is handled as
- * this one, and, when the program has the terminal, take its settings as
- * they are now (a shell may have changed them meanwhile) and raw mode
- * again, so that the pause still waits for its key. A job continued in the
- * background takes raw mode when it is brought to the foreground, by this
- * same path. */
+/* A signal that stops the process: give the terminal its settings back and
+ * stop. Once continued, catch the signal again, so that the next stop is
+ * handled as this one; the interrupted wait then looks again, and takes
+ * raw mode once the program is in the foreground (HoldRawMode). */
 static void OnStopSignal(int sig) {
     int saved_errno = errno;
-    RestoreBeforeSignal();
+    GiveBackSettings();
     TakeDefaultAction(sig);
     Catch(sig, OnStopSignal);
-    if (RawModeIsOurs()) {
-        TakeSettings();
-        SetTerminal(&raw_termios);
-    }
     errno = saved_errno;
 }
 
@@ -279,8 +287,9 @@ static void AddPauseSignal(int sig, void (*)(int)) {
 
 /* Route 'sig' through 'handler' for the time of the pause, unless it was
  * ignored (as under nohup) or blocked when the pause began: that stays so,
- * and a stop signal left so will not stop the program. Asking for a
- * signal's handling fails only for a number that is no signal. */
+ * since every wait gives the mask from before the pause back, and a stop
+ * signal left so will not stop the program. Asking for a signal's handling
+ * fails only for a number that is no signal. */
 static void CatchUnlessIgnored(int sig, void (*handler)(int)) {
     sigaction(sig, nullptr, &saved_actions[sig]);
     if (saved_actions[sig].sa_handler == SIG_IGN || sigismember(&entry_mask, sig)) return;
@@ -305,81 +314,87 @@ static void ReleaseSignals(void) {
     }
 }
 
-/* ============================ Raw mode for the pause ==================== */
+/* ============================ Raw mode in the foreground ================ */
 
-/* Wait until the program may set the terminal's settings, and return true
- * with the pause's signals blocked; or false, with them not blocked, when it
- * may not. In the background of its controlling terminal, tcdrain (which a
- * job there may no more do than change the settings) has the terminal stop
- * the job with SIGTTOU until it is brought to the foreground, and then the
- * program looks again. A job that SIGTTOU will not stop (ignored or blocked)
- * leaves the settings to the job in the foreground, and so does one whose
- * process group is orphaned (tcdrain fails with EIO) or that is brought to
- * the foreground in the very instant tcdrain asks (it returns at once). */
-static bool BlockOnceTerminalIsOurs(void) {
-    for (;;) {
-        BlockPauseSignals();
-        if (MaySetTerminal()) return true;
+/* In the background of its controlling terminal: wait to be brought to the
+ * foreground. tcdrain, which a job there may no more do than change the
+ * settings, has the terminal stop the job with SIGTTOU (OnStopSignal) until
+ * it is continued. Returns true when the program should look again, after
+ * any return that is not a failure (a job brought back in the very instant
+ * tcdrain asks returns at once); false when it cannot wait so: SIGTTOU
+ * ignored or blocked, so that it would not stop the job, or the process
+ * group orphaned or the terminal hung up (tcdrain fails with EIO). */
+static bool WaitForForeground(void) {
+    if (!caught[SIGTTOU]) return false;
+    return tcdrain(STDIN_FILENO) == 0 || errno == EINTR;
+}
+
+/* Make sure that the pause holds raw mode in the foreground: in the
+ * background, give the settings back and wait for the foreground, then take
+ * the settings as they are there and raw mode from them. Called and
+ * returning with the pause's signals blocked. Returns true in the
+ * foreground (with raw mode, unless the terminal refused it); false when no
+ * key can come, since the program cannot wait for the foreground. */
+static bool HoldRawMode(void) {
+    while (!MaySetTerminal()) {
+        GiveBackSettings();
         UnblockPauseSignals();
-        if (!caught[SIGTTOU]) return false;
-        errno = 0;
-        tcdrain(STDIN_FILENO);
-        if (errno != EINTR) return false;
+        bool may_look_again = WaitForForeground();
+        BlockPauseSignals();
+        if (!may_look_again) return false;
     }
-}
-
-/* Take raw mode for the pause. Returns false when the terminal's settings
- * may not or cannot be changed, and the terminal is then left alone. */
-static bool EnableRawMode(void) {
-    if (!BlockOnceTerminalIsOurs()) return false;
-    TakeSettings();
-    raw_mode_on = SetTerminal(&raw_termios);
-    UnblockPauseSignals();
-    return raw_mode_on;
-}
-
-/* Give the terminal its own settings back, when the program may set them:
- * a job sent to the background meanwhile gave them back at its stop, and a
- * terminal that has hung up has none. */
-static void DisableRawMode(void) {
-    BlockPauseSignals();
-    raw_mode_on = 0;
-    if (MaySetTerminal()) SetTerminal(&saved_termios);
-    UnblockPauseSignals();
+    if (!raw_mode_on) {
+        TakeSettings();
+        raw_mode_on = SetTerminal(&raw_termios);
+        tcgetattr(STDIN_FILENO, &raw_termios); /* as the terminal keeps them */
+    }
+    return true;
 }
 
 /* ============================ The wait for a key ======================== */
 
-/* Read one key press. A key that sends several bytes (an arrow key, say)
- * arrives in one piece and is read whole. Returns 1 for a key; 0 when the
- * terminal has hung up and there is nothing to read; -1 when the read
- * failed, with errno saying why (the terminal hung up while the read waited,
- * or a job in the background may not read it). */
-static int ReadKey(void) {
-    char key[32];
-    for (;;) {
-        ssize_t n = read(STDIN_FILENO, key, sizeof key);
-        if (n > 0) return 1;
-        if (n == 0) return 0;
-        if (!ReadyToRetry(STDIN_FILENO, POLLIN)) return -1;
-    }
+/* How long the wait sleeps before it looks again whether the program is
+ * still in the foreground: no signal says that another process (a shell
+ * taking its terminal back) has moved the foreground away. A key, or a
+ * hang-up, wakes it at once. */
+static const struct timespec look_again = {0, 100 * 1000 * 1000};
+
+/* Sleep until standard input has something to read, a signal comes, or
+ * look_again has passed, the pause's signals handled meanwhile alone.
+ * Returns true when there is something to read. pselect is not held to
+ * the limit of open descriptors, and standard input is open and alone in
+ * the set: an interruption is its only failure, which looks again. */
+static bool SleepUntilReadable(void) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(STDIN_FILENO, &ready);
+    return pselect(STDIN_FILENO + 1, &ready, nullptr, nullptr, &look_again, &entry_mask) > 0;
 }
 
-/* Once the key has come, whatever else is pending (the rest of a paste) is
- * discarded, so that none of it reaches the shell; a read that brought no
- * key leaves the input alone, since what is there was typed for another
- * program. A key typed before the pause still counts. The errno of a failed
- * read outlives the settings' restoring. */
-bool PlatformWaitForKey(void) {
-    int error = 0;
+/* Once the key has come, whatever else is pending (the rest of a paste that
+ * has reached the terminal) is discarded. Everything but the sleep is one
+ * step with the pause's signals blocked: the look at the foreground, the
+ * read of the key and the flush, so that the key is read, and the input
+ * flushed, only in the foreground; and the read starts once something is
+ * there, so that it never waits, and a key typed for another job is left
+ * to it. A key that sends several bytes (an arrow key, say) arrives in one
+ * piece and is read whole. What the read finds is not looked at: a key, or
+ * the nothing of a terminal that hangs up, ends the wait alike, and so does
+ * a terminal whose foreground the program cannot wait for. A key typed
+ * before the pause still counts. */
+void PlatformWaitForKey(void) {
     CatchSignals();
-    if (EnableRawMode()) {
-        int got = ReadKey();
-        if (got > 0) tcflush(STDIN_FILENO, TCIFLUSH);
-        if (got < 0) error = errno;
-        DisableRawMode();
+    BlockPauseSignals();
+    while (HoldRawMode()) {
+        if (SleepUntilReadable() && MaySetTerminal()) {
+            char key[32];
+            ssize_t got = read(STDIN_FILENO, key, sizeof key);
+            (void)got;
+            tcflush(STDIN_FILENO, TCIFLUSH);
+            break;
+        }
     }
+    GiveBackSettings();
+    UnblockPauseSignals();
     ReleaseSignals();
-    errno = error;
-    return error == 0;
 }

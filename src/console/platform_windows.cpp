@@ -71,8 +71,7 @@ bool PlatformAtConsole(void) {
 /* _getch takes one key without echo and without waiting for Enter; the rest
  * of a paste, or the keys typed meanwhile, are dropped after it. _getch
  * reports no failure. */
-bool PlatformWaitForKey(void) {
+void PlatformWaitForKey(void) {
     _getch();
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
-    return true;
 }

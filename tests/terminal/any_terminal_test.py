@@ -142,21 +142,22 @@ def test_a_stop_restores_the_terminal_and_the_pause_waits_again_once_continued(
 
 # ---------------------------------------------------------------- hang-ups
 
-def test_a_read_at_the_pause_that_fails_is_reported(terminal, tmp_path):
+def test_a_hang_up_at_the_pause_ends_the_wait_as_the_end_of_input(terminal, tmp_path):
     """SIGHUP ignored, as under nohup: the terminal hangs up while the pause
-    waits in its read, which fails. The pause's line ends, then one line on
-    the error stream, and the status is 1."""
+    waits for its key. No key can come, and the wait ends as at the end of
+    input: the pause's line ends, with status 0 and nothing on the error
+    stream."""
     run = start(terminal, tmp_path, own_session=True, ignore=[signal.SIGHUP])
     raw_mode_taken(run)
     terminal.hang_up()
-    check_quit_run(run.finished(), status=1, stderr=read_error_line(errno.EIO))
+    check_quit_run(run.finished())
 
 
 def test_a_hang_up_of_a_terminal_that_is_standard_output_too_fails_the_pause_s_last_write(
         terminal, tmp_path):
     """SIGHUP ignored, the program on the terminal, its error stream in a
-    file: the terminal hangs up while the pause waits, so its read fails, and
-    the write of the pause's line end to that same terminal fails after it.
+    file: the terminal hangs up while the pause waits, which ends the wait,
+    and the write of the pause's line end to that same terminal fails.
     The run ends at that write, reported as such, with status 1."""
     err = tmp_path / "err"
     run = terminal.start(["sh", "-c", 'err=$1; shift; exec "$@" 2> "$err"', "sh", str(err),

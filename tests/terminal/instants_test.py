@@ -2,17 +2,17 @@
 aimed at: inside the change of the terminal's settings that takes raw mode,
 or that gives the terminal its own settings back once the key has come,
 just before the change or just after it. A library preloaded into the
-program (raise_in_tcsetattr.cpp) raises the signal there. The UTF-8 build
+program (raise_in_call.cpp) raises the signal there. The UTF-8 build
 runs as a job of an interactive dash on a terminal of the test's own
 (terminal.Shell), which puts back no terminal settings of its own: what the
 program leaves is what the next command gets."""
 
-import os
 import signal
 
 import pytest
 
 from sq_stack_testing.pause import fg, quit_to_the_pause, stopped, the_key_ends_the_pause
+from sq_stack_testing.preload import raising
 from sq_stack_testing.program import under_test
 from sq_stack_testing.terminal import ENTER
 
@@ -26,15 +26,6 @@ INSTANTS = [pytest.param(sig, when, change, id=f"{sig.name} {when} the change {t
             for when in ["before", "after"]]
 
 
-def preloaded(sig, when, change):
-    """The variables that preload the library into the program, to raise
-    'sig' 'when' ("before", "after") the change to 'change' ("raw",
-    "cooked")."""
-    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
-    return {"LD_PRELOAD": os.environ["SQ_STACK_RAISE_LIBRARY"],
-            "SQ_STACK_RAISE": f"{int(sig)} {when} {change}", "ASAN_OPTIONS": asan}
-
-
 @pytest.mark.parametrize("sig, when, change", INSTANTS)
 def test_a_signal_inside_the_change_of_settings_leaves_the_terminal_as_it_was(
         shared_shell, sig, when, change):
@@ -43,7 +34,7 @@ def test_a_signal_inside_the_change_of_settings_leaves_the_terminal_as_it_was(
     if nothing had come: it takes raw mode and waits for its key, or, had
     the key come, ends."""
     shell = shared_shell
-    run = shell.start(under_test().command, env=preloaded(sig, when, change))
+    run = shell.start(under_test().command, env=raising(sig, when, change))
     if change == "cooked":
         quit_to_the_pause(run)
         shell.type("x")

@@ -22,7 +22,7 @@ def test_the_gbk_program_reads_legibly_through_luit():
         pytest.skip("the quick start is the GBK program's")
     skip_unless("luit")
     # luit turns the program's GBK into the terminal's UTF-8, and back.
-    with Terminal("UTF-8") as terminal:
+    with Terminal(charset="UTF-8") as terminal:
         run = terminal.start(["luit", "-encoding", program.charset, *program.command])
         terminal.wait_for_prompt(CHOICE_PROMPT, 1)
         assert terminal.lines()[0] == texts.MENU_LINES[0].rstrip("\n"), "the header"

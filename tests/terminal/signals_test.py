@@ -1,9 +1,10 @@
-"""The pause at a terminal against the signals that end the program, a
-signal ignored on entry, and a paste. The program runs as a job of an
-interactive dash on a terminal of the test's own (terminal.Shell): dash puts
-back no terminal settings of its own, so what the program leaves is what the
-next command gets. The settings are read from the terminal itself, the
-signals are sent from outside, and the program's end shows in $?."""
+"""The pause at a terminal against the signals that end the program, those
+that end nothing, a signal ignored or blocked on entry, and a paste. The
+program runs as a job of an interactive dash on a terminal of the test's
+own (terminal.Shell): dash puts back no terminal settings of its own, so
+what the program leaves is what the next command gets. The settings are
+read from the terminal itself, the signals are sent from outside, and the
+program's end shows in $?."""
 
 import signal
 
@@ -55,10 +56,30 @@ def test_an_ending_signal_restores_the_terminal_first(shared_shell, sig):
     assert shell.status() == 128 + sig, "the program died of the signal"
 
 
-@pytest.mark.parametrize("sig", [pytest.param(sig, id=sig.name)
-                                 for sig in [signal.SIGHUP, signal.SIGINT]])
-def test_a_signal_ignored_on_entry_stays_ignored(shell, sig):
-    run = job_at_the_pause(shell, ignore=[sig])
+# Each case: a signal that would end the pause, and how the program starts
+# with it: ignored (as under nohup) or blocked by its parent.
+KEPT_ON_ENTRY = [pytest.param(sig, how, id=f"{sig.name} {how}")
+                 for sig, how in [(signal.SIGHUP, "ignore"), (signal.SIGINT, "ignore"),
+                                  (signal.SIGTERM, "block"), (signal.SIGHUP, "block")]]
+
+
+@pytest.mark.parametrize("sig, how", KEPT_ON_ENTRY)
+def test_a_signal_ignored_or_blocked_on_entry_stays_so(shell, sig, how):
+    run = job_at_the_pause(shell, **{how: [sig]})
+    run.signal(sig)
+    the_pause_holds(run, f"after {sig.name}")
+    the_key_ends_the_pause(run)
+
+
+# The signals whose usual action is to do nothing, and the continue: each
+# leaves the pause waiting for its key.
+LEFT_WAITING = [pytest.param(sig, id=sig.name)
+                for sig in [signal.SIGCHLD, signal.SIGURG, signal.SIGWINCH, signal.SIGCONT]]
+
+
+@pytest.mark.parametrize("sig", LEFT_WAITING)
+def test_a_signal_that_ends_nothing_leaves_the_pause_waiting(shared_shell, sig):
+    run = job_at_the_pause(shared_shell)
     run.signal(sig)
     the_pause_holds(run, f"after {sig.name}")
     the_key_ends_the_pause(run)

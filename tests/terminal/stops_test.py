@@ -188,9 +188,10 @@ def test_a_background_job_never_brought_back_leaves_the_terminal_alone(shell, li
 
 
 def test_a_pause_sent_to_the_background_leaves_what_is_typed_to_the_shell(shell):
-    """SIGTTIN and SIGTTOU ignored: a stop at the pause, then bg. The job's
-    read in the background fails, so no key came, and what is typed for the
-    shell's own `read` meanwhile must reach it whole."""
+    """SIGTTIN and SIGTTOU ignored: a stop at the pause, then bg. Nothing
+    can stop the job in the background until fg, so its pause does not wait
+    there: it ends without a key, and reads nothing, and what is typed for
+    the shell's own `read` meanwhile must reach it whole."""
     shell.command("trap '' TTIN TTOU")
     run = shell.start(under_test().command, output=shell.folder)
     stop_at_the_pause(run)
@@ -201,4 +202,4 @@ def test_a_pause_sent_to_the_background_leaves_what_is_typed_to_the_shell(shell)
     wait_for_the_shells_answer(shell)
     run.wait_for_end()
     assert without_echo(run.start_settings) == shell.settings(), "the settings the shell set"
-    assert READ_ERROR.encode() == read_file(shell, "err")
+    assert b"" == read_file(shell, "err"), "the error stream"

@@ -70,9 +70,7 @@ bool PlatformAtConsole(void) {
     return fake_platform.at_console;
 }
 
-bool PlatformWaitForKey(void) {
+void PlatformWaitForKey(void) {
     fake_platform.key_waits++;
     fake_platform.output_at_wait = fake_platform.output;
-    errno = fake_platform.key_error;
-    return fake_platform.key_error == 0;
 }

@@ -26,7 +26,6 @@ struct FakePlatform {
     std::string errors;             // everything written to the error stream
     bool errors_to_stderr = false;  // whether it goes to the real one too, for a
                                     // run that ends in a death test's process
-    int key_error = 0;              // errno for the read of the key, or 0
 };
 
 extern FakePlatform fake_platform;

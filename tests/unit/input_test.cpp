@@ -170,14 +170,4 @@ TEST(ConsoleExitStatus, ReportsAFailedReadThatEndedTheInput) {
     EXPECT_EQ("sq_stack: read error: Is a directory\n", fake_platform.errors);
 }
 
-TEST(ConsoleExitStatus, ReportsTheLaterOfTwoFailedReadsInOneLine) {
-    ResetFakePlatform("", 1);
-    fake_platform.read_error = EISDIR;
-    int value = 0;
-    EXPECT_EQ(ConsoleEnd, ConsoleReadInt(value));
-    ConsoleReadFailed(EIO);  // as the pause's read of its key
-    EXPECT_EQ(1, ConsoleExitStatus());
-    EXPECT_EQ("sq_stack: read error: Input/output error\n", fake_platform.errors);
-}
-
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include "console/pause.h"
 
-#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,18 +36,6 @@ TEST(ConsolePause, AtAConsoleShowsEverythingThenWaitsForOneKey) {
     EXPECT_EQ("last report\n" + kPause, fake_platform.output_at_wait);
     EXPECT_EQ("last report\n" + kPause + "\n", fake_platform.output)
         << "the line ends after the key";
-}
-
-TEST(ConsolePause, AFailedReadOfTheKeyEndsTheLineAndCountsAsAFailedRead) {
-    ResetFakePlatform();
-    fake_platform.at_console = true;
-    fake_platform.key_error = EIO;
-    ConsoleWriteText("last report\n");
-    ConsolePause();
-    EXPECT_EQ("last report\n" + kPause + "\n", fake_platform.output);
-    EXPECT_EQ("", fake_platform.errors) << "reported once the pause is over";
-    EXPECT_EQ(1, ConsoleExitStatus());
-    EXPECT_EQ("sq_stack: read error: Input/output error\n", fake_platform.errors);
 }
 
 TEST(ConsolePause, TextIsTheCommandProcessorsChinesePause) {

@@ -22,6 +22,9 @@ from sq_stack_testing.terminal import ENTER, is_raw
 
 # How long a pause must still be waiting before a test calls it waiting.
 PAUSE_HOLDS = 1.0
+# The states of a program that waits: asleep, or awake for a moment to look
+# whether it is still in the foreground.
+WAITING = ("S", "R")
 
 
 def quit_to_the_pause(run):
@@ -45,7 +48,7 @@ def the_pause_holds(run, when=""):
     """Fail unless the pause still waits for its key, asleep, with the
     terminal in raw mode, a while later."""
     time.sleep(PAUSE_HOLDS)
-    assert run.state() == "S", f"the pause waits for its key {when}"
+    assert run.state() in WAITING, f"the pause waits for its key {when}"
     assert is_raw(run.terminal.settings()), f"the pause keeps raw mode {when}"
 
 

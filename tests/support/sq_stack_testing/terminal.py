@@ -12,8 +12,10 @@ The terminal:
     term.stty("-echo", ...)     settings of its own first, as another
                                 program may have left them
     shell = Shell(folder)       a Terminal with an interactive dash on it,
-                                working in 'folder', for job control
-                                (charset= as for a Terminal)
+                                working in 'folder', for job control;
+                                env={...} adds to the shell's environment,
+                                charset= as for a Terminal
+    term.foreground()           the process group in its foreground
 
 Starting a program, one way for all three places (each gives a Run):
     term.start(command)               on the terminal: standard input,
@@ -364,6 +366,11 @@ class Terminal:
         assert self.master is not None, "the terminal has been hung up"
         return termios.tcgetattr(self.master)
 
+    def foreground(self):
+        """The process group in the terminal's foreground now."""
+        assert self.master is not None, "the terminal has been hung up"
+        return os.tcgetpgrp(self.master)
+
     # ---------------------------------------------------------------- the end
 
     def hang_up(self):
@@ -401,11 +408,14 @@ class Shell(Terminal):
     settings of its own, so what a job leaves is what the next command
     gets."""
 
-    def __init__(self, folder, charset="UTF-8"):
-        """Start the shell and wait for its prompt."""
+    def __init__(self, folder, env=None, charset="UTF-8"):
+        """Start the shell, with the variables 'env' added to its
+        environment, on a terminal that reads 'charset', and wait for its
+        prompt."""
         super().__init__(charset)
         self.folder = folder
-        self.dash = super().start(["dash", "-i"], env={"PS1": SHELL_PROMPT}, cwd=folder)
+        self.dash = super().start(["dash", "-i"], env={"PS1": SHELL_PROMPT, **(env or {})},
+                                  cwd=folder)
         self.job = None
         self.wait_for("the shell's prompt", lambda: self.lines()[-1:] == [SHELL_PROMPT.strip()])
 
