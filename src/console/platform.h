@@ -17,13 +17,13 @@ void PlatformInit(void);
 
 /* Wait for and read up to 'size' bytes of standard input into 'buf'. Returns
  * the number of bytes read; 0 at the end of input; -1 when the read failed,
- * with errno saying why. An interrupted read, or one that would have had to
- * wait on a descriptor left in non-blocking mode, is waited out and tried
- * again: neither is a failure. */
+ * with errno saying why. A read that would have had to wait on a descriptor
+ * left in non-blocking mode is waited out and tried again: it is no
+ * failure. */
 long PlatformRead(char *buf, size_t size);
 
-/* Write all 'size' bytes at 'buf' to standard output, waiting out
- * interruptions and a full non-blocking pipe as PlatformRead does. Returns
+/* Write all 'size' bytes at 'buf' to standard output, waiting out a full
+ * non-blocking pipe as PlatformRead does. Returns
  * false when the write failed, with errno saying why; some of the bytes may
  * have left. */
 bool PlatformWrite(const char *buf, size_t size);
@@ -36,8 +36,8 @@ void PlatformWriteError(const char *text, size_t size);
  * pause should wait for a key; false for a pipe, a file or a device. */
 bool PlatformAtConsole(void);
 
-/* Wait for one key press at the console and discard whatever else is pending
- * there, so that the next program does not take it for its own; leave the
+/* Wait for one key press at the console and discard what else is pending
+ * there then (the rest of a paste, as far as it has arrived); leave the
  * console's settings as they were. Returns once the key has come, or once
  * no key can come (the console has hung up, say). */
 void PlatformWaitForKey(void);

@@ -1,9 +1,10 @@
 /* platform_posix.cpp -- the console's platform part on Linux and the other
  * POSIX systems: block reads of standard input, whole writes of standard
  * output, and the wait for one key at the pause, with the terminal in raw
- * mode for that key and always restored, whatever signal arrives meanwhile
- * and whenever it arrives. Signals that a system may lack are named only
- * where it has them. */
+ * mode for that key while the program is in its foreground, and always
+ * restored, whatever signal arrives meanwhile and whenever it arrives, and
+ * whoever moves the foreground. Signals that a system may lack are named
+ * only where it has them. */
 
 #include <poll.h>
 #include <signal.h>
@@ -26,21 +27,19 @@ void PlatformInit(void) {
 }
 
 /* Wait until 'fd' is ready for 'events'. Returns false, with errno set, when
- * it cannot wait. */
+ * it cannot wait. The program catches no signal while it reads or writes
+ * (the pause's own wait is apart), so no signal interrupts this or them: a
+ * stop and a continue resume them. */
 static bool WaitUntilReady(int fd, short events) {
     struct pollfd ready = {fd, events, 0};
-    for (;;) {
-        if (poll(&ready, 1, -1) >= 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return poll(&ready, 1, -1) >= 0;
 }
 
 /* After a read or write on 'fd' failed with errno: true when it should be
- * tried again, because a signal interrupted it or because 'fd' was left
- * non-blocking and had to wait (then once poll says it is ready for
- * 'events'). False for a real failure, with errno saying why. */
+ * tried again, because 'fd' was left non-blocking and had to wait (then
+ * once poll says it is ready for 'events'). False for a real failure, with
+ * errno saying why. */
 static bool ReadyToRetry(int fd, short events) {
-    if (errno == EINTR) return true;
     if (errno == EAGAIN) return WaitUntilReady(fd, events);
 #if EWOULDBLOCK != EAGAIN
     /* The same, on a system that gives it a name of its own. */
@@ -104,9 +103,9 @@ bool PlatformAtConsole(void) {
 
 /* ============================ The terminal's settings =================== */
 
-/* The terminal's own settings, and the raw ones the pause gives it. Both
- * are copied whole, padding and all, so that two settings compare as bytes
- * (StillRaw). */
+/* The terminal's own settings, and the raw ones the pause gave it, as the
+ * terminal keeps them. Both are copied whole, padding and all, so that two
+ * settings compare as bytes (StillRaw). */
 static struct termios saved_termios;
 static struct termios raw_termios;
 
