@@ -189,14 +189,17 @@ def main():
 
     stdin, expected, reads = generate(args.cycles, args.seed, args.charset)
     os.makedirs(args.workdir, exist_ok=True)
-    stdin_path = os.path.join(args.workdir, "session.in")
-    expected_path = os.path.join(args.workdir, "session.out")
+    # Each session its own files, named after what makes it, so that a
+    # command run on one afterwards (HACKING's callgrind line) reads that
+    # session whatever other sessions ran since.
+    name = os.path.join(args.workdir, f"{args.cycles}-cycles-seed-{args.seed}-{args.charset}")
+    stdin_path, expected_path = name + ".in", name + ".out"
     with open(stdin_path, "wb") as f:
         f.write(stdin)
     with open(expected_path, "wb") as f:
         f.write(expected)
     print(f"session: {args.cycles} cycles, {reads} reads, {len(stdin) / 1e6:.1f} MB in, "
-          f"{len(expected) / 1e6:.1f} MB out (seed {args.seed})")
+          f"{len(expected) / 1e6:.1f} MB out (seed {args.seed}): {stdin_path}")
 
     variants = [("sq_stack", [os.path.abspath(args.program)]),
                 ("plain, flush each read", [os.path.abspath(args.plain_flush)]),

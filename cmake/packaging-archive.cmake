@@ -4,8 +4,11 @@
 # on its files alone, as the Reproducible Builds project describes:
 #
 #   before   every member's time is SOURCE_DATE_EPOCH: the one the
-#            environment gives, else the date of the changelog's latest entry,
-#            as dpkg-parsechangelog reads it
+#            environment gives, else the date of the latest entry of
+#            debian/changelog, the project's one changelog, as
+#            cmake/release-date.cmake reads it (the same second as
+#            dpkg-parsechangelog's, without dpkg-dev), else, without debian/,
+#            the time of the commit checked out
 #   .tar.gz  cpack lists the members in the order the file system gives them,
 #            with the modes the umask left on its folders: GNU tar packs
 #            cpack's staging folder again, sorted by name, owned by root,
@@ -25,14 +28,23 @@ endif()
 
 if(NOT DEFINED CPACK_PACKAGE_FILES)
   if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    find_program(SQ_STACK_PARSECHANGELOG dpkg-parsechangelog)
-    if(NOT SQ_STACK_PARSECHANGELOG)
-      message(FATAL_ERROR "The archives' date is SOURCE_DATE_EPOCH, else the changelog's, "
-                          "which needs dpkg-parsechangelog (apt-get install dpkg-dev)")
+    if(EXISTS "${CPACK_SQ_STACK_CHANGELOG}")
+      include(${CMAKE_CURRENT_LIST_DIR}/release-date.cmake)
+      file(READ "${CPACK_SQ_STACK_CHANGELOG}" changelog)
+      sq_stack_changelog_timestamp("${changelog}" date)
+    else()
+      find_program(SQ_STACK_GIT git)
+      if(SQ_STACK_GIT)
+        execute_process(COMMAND "${SQ_STACK_GIT}" -C "${CPACK_SQ_STACK_SOURCE_DIR}" log -1 --format=%ct
+                        OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
+                        RESULT_VARIABLE status ERROR_QUIET)
+      endif()
+      if(NOT SQ_STACK_GIT OR NOT status EQUAL 0)
+        message(FATAL_ERROR "The archives' date is SOURCE_DATE_EPOCH, else that of the latest entry "
+                            "of ${CPACK_SQ_STACK_CHANGELOG}, else that of the git commit checked out; "
+                            "here there is none: set SOURCE_DATE_EPOCH")
+      endif()
     endif()
-    execute_process(COMMAND "${SQ_STACK_PARSECHANGELOG}" -l "${CPACK_SQ_STACK_CHANGELOG}" -STimestamp
-                    OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
-                    COMMAND_ERROR_IS_FATAL ANY)
     set(ENV{SOURCE_DATE_EPOCH} "${date}")
   endif()
   return()

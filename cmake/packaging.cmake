@@ -14,22 +14,14 @@
 # Every build of one commit packs the same bytes, wherever it is built and
 # whatever the umask, time zone or clock (cmake/packaging-archive.cmake).
 # .ci/check-packages checks what comes out; .ci/check-reproducible builds
-# everything twice and compares.
+# everything twice and compares. The version is project()'s, its one home:
+# configuring needs no debian/, whose changelog names the same version
+# (.ci/check-packages checks that it does).
 
 # Only the program's own build is installed and packed, not a build that takes
 # the program in as a part of its own (the fuzzing build, fuzz/CMakeLists.txt).
 if(NOT CMAKE_SOURCE_DIR STREQUAL PROJECT_SOURCE_DIR)
   return()
-endif()
-
-# debian/changelog is the project's one changelog, that of a native Debian
-# package: its latest entry is for the version given to project().
-set(SQ_STACK_CHANGELOG ${PROJECT_SOURCE_DIR}/debian/changelog)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SQ_STACK_CHANGELOG})
-file(STRINGS ${SQ_STACK_CHANGELOG} SQ_STACK_CHANGELOG_TOP LIMIT_COUNT 1)
-if(NOT SQ_STACK_CHANGELOG_TOP MATCHES "^sq-stack \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "The latest entry of debian/changelog is not for sq-stack ${PROJECT_VERSION}, "
-                      "the version in project(): '${SQ_STACK_CHANGELOG_TOP}'")
 endif()
 
 # ---------------------------------------------------------------- install
@@ -51,7 +43,10 @@ if(WIN32)
 else()
   install(TARGETS sq_stack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/doc/sq_stack.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README for whoever installed the program (how to start and read it,
+  # the man page), not the repository's, which builds it.
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/README-installed.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          RENAME README.md)
   # A distribution that carries the licence in a form of its own (Debian's
   # copyright file, debian/copyright) installs no second copy.
   option(SQ_STACK_INSTALL_LICENSE "Install LICENSE beside README.md" ON)
@@ -74,7 +69,11 @@ endif()
 # Each archive made the same whoever makes it, where and when (see there).
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/packaging-archive.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/packaging-archive.cmake)
-set(CPACK_SQ_STACK_CHANGELOG ${SQ_STACK_CHANGELOG})
+# The archives' date: that of the latest entry of the project's one
+# changelog, a native Debian package's, when there is no SOURCE_DATE_EPOCH;
+# the packaging reads it itself and needs no Debian tool for it.
+set(CPACK_SQ_STACK_CHANGELOG ${PROJECT_SOURCE_DIR}/debian/changelog)
+set(CPACK_SQ_STACK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 # "package_source": git archive of the commit checked out, which cpack only
 # calls (cmake/packaging-source.cmake), so that it needs git only then.
@@ -82,6 +81,5 @@ set(CPACK_SOURCE_GENERATOR External)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
 set(CPACK_SOURCE_INSTALLED_DIRECTORIES "")
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/packaging-source.cmake)
-set(CPACK_SQ_STACK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 include(CPack)

@@ -83,8 +83,9 @@ def pytest_collect_file(file_path, parent):
 
 @pytest.fixture
 def terminal():
-    """A terminal of the test's own (terminal.Terminal), closed at the test's
-    end with whatever runs on it. The shell fixtures are the terminal
-    tests' own (terminal/conftest.py)."""
-    with Terminal() as terminal:
+    """A terminal of the test's own (terminal.Terminal) that reads the
+    program under test's texts, closed at the test's end with whatever runs
+    on it. The shell fixtures are the terminal tests' own
+    (terminal/conftest.py)."""
+    with Terminal(charset=under_test().terminal_charset) as terminal:
         yield terminal

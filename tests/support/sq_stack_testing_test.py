@@ -165,6 +165,13 @@ def test_settings_that_are_the_same_pass(new_settings):
     check_settings(new_settings, list(new_settings), "the settings")
 
 
+def test_a_gbk_terminal_shows_gbk_text_a_character_in_two_pieces():
+    screen = Screen("GBK")
+    for piece in [b"[INFO] \xcb\xb3", b"\xd0\xf2\xd5", b"\xbb\r\n"]:
+        screen.feed(piece)
+    assert screen.lines() == ["[INFO] 顺序栈"]
+
+
 # Each case: the bodies of a test file's tests, the environment it runs
 # in, and the exit status it must end with.
 TEST_FILES = [

@@ -1,8 +1,10 @@
 """The terminal tests' shells: an interactive dash on a terminal of the
-test's own (terminal.Shell), for a program started as its job."""
+test's own (terminal.Shell) that reads the program under test's texts, for
+a program started as its job."""
 
 import pytest
 
+from sq_stack_testing.program import under_test
 from sq_stack_testing.settings import setting, skip_unless
 from sq_stack_testing.terminal import Shell
 
@@ -16,7 +18,7 @@ def need_a_shell():
 def shell(tmp_path):
     """A shell working in a folder of its own; gone at the test's end."""
     need_a_shell()
-    with Shell(str(tmp_path)) as shell:
+    with Shell(str(tmp_path), charset=under_test().terminal_charset) as shell:
         yield shell
 
 
@@ -25,7 +27,8 @@ def module_shell(tmp_path_factory):
     """One shell for a whole table of runs, which would otherwise spend
     much of their time starting one."""
     need_a_shell()
-    with Shell(str(tmp_path_factory.mktemp("shell"))) as shell:
+    with Shell(str(tmp_path_factory.mktemp("shell")),
+               charset=under_test().terminal_charset) as shell:
         yield shell
 
 
@@ -45,5 +48,5 @@ def held_shell(tmp_path):
     and the file 'go' lets it go on. Gone at the test's end."""
     need_a_shell()
     env = {"LD_PRELOAD": setting("SQ_STACK_HOLD_LIBRARY"), "SQ_STACK_HOLD": str(tmp_path)}
-    with Shell(str(tmp_path), env=env) as shell:
+    with Shell(str(tmp_path), env=env, charset=under_test().terminal_charset) as shell:
         yield shell

@@ -1,9 +1,10 @@
 """The pause at a terminal against the signals that end the program, those
-that end nothing, a signal ignored or blocked on entry, and a paste. The UTF-8 build runs as a job of an
-interactive dash on a terminal of the test's own (terminal.Shell): dash puts
-back no terminal settings of its own, so what the program leaves is what the
-next command gets. The settings are read from the terminal itself, the
-signals are sent from outside, and the program's end shows in $?."""
+that end nothing, a signal ignored or blocked on entry, and a paste. The
+program runs as a job of an interactive dash on a terminal of the test's
+own (terminal.Shell): dash puts back no terminal settings of its own, so
+what the program leaves is what the next command gets. The settings are
+read from the terminal itself, the signals are sent from outside, and the
+program's end shows in $?."""
 
 import signal
 

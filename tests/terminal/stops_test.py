@@ -1,5 +1,5 @@
 """The pause at a terminal when its job is stopped or sent to the
-background. The UTF-8 build runs as a job of an interactive dash on a
+background. The program runs as a job of an interactive dash on a
 terminal of the test's own (terminal.Shell), which puts back no terminal
 settings of its own: each stop must leave the terminal as it was before the
 program, and each `fg` bring the pause's raw mode back, however often; a job

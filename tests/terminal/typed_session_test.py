@@ -1,4 +1,4 @@
-"""The program at a terminal of the test's own: the UTF-8 build started
+"""The program at a terminal of the test's own: the program started
 directly on a pseudo-terminal. The test types each answer only once its
 prompt shows on the screen, reads the listing back from the screen, and
 checks the pause at the end: it waits for a key, one key (a letter, Ctrl-C,

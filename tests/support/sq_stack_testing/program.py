@@ -187,6 +187,14 @@ class Program:
         self.charset = charset
         self.platform = platform
 
+    @property
+    def terminal_charset(self):
+        """The character set its texts reach a terminal in: its own on
+        Linux, where they go to the terminal as they are; UTF-8 under Wine,
+        whose console turns them into the locale's (C.UTF-8 at a test's
+        terminal)."""
+        return self.charset if self.platform == "linux" else "UTF-8"
+
     def encode(self, text):
         """The bytes the program should write for 'text'."""
         if self.platform == "windows":

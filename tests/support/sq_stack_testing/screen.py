@@ -13,19 +13,20 @@ ESCAPE_START = re.compile(r"\x1b(?:\[[0-9;?]*|\][^\x07\x1b]*\x1b?)?\Z")
 
 
 class Screen:
-    """What a person would read of the bytes that reach a terminal: UTF-8
-    text on lines, written at a cursor that carriage return, line feed,
+    """What a person would read of the bytes that reach a terminal: text in
+    the terminal's character set on lines, written at a cursor that carriage return, line feed,
     backspace and tab move, and the few control sequences Wine's console
     writes (the rest of a line erased, the cursor moved along it; colours
     and the cursor's visibility change nothing here). Lines are as long as
     they are written and never scroll away, so that a test sees the whole
     session."""
 
-    def __init__(self):
-        """An empty screen, the cursor at its top left."""
+    def __init__(self, charset="UTF-8"):
+        """An empty screen of a terminal that reads its bytes as 'charset',
+        the cursor at its top left."""
         self.rows = [[]]
         self.row = self.col = 0
-        self.decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
+        self.decoder = codecs.getincrementaldecoder(charset)(errors="replace")
         self.pending = ""
 
     def feed(self, data):

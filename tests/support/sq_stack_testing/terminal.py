@@ -4,12 +4,17 @@ its screen (screen.Screen) that shows what a person there would read. It
 knows no program's texts: the pause's steps are in pause.py.
 
 The terminal:
-    term = Terminal()           a new pty, 100 columns by 40 lines
+    term = Terminal()           a new pty, 100 columns by 40 lines, whose
+                                screen reads what reaches it as UTF-8;
+                                Terminal(charset="GBK") as GBK (the
+                                fixtures' terminals read the charset of the
+                                program under test, Program.terminal_charset)
     term.stty("-echo", ...)     settings of its own first, as another
                                 program may have left them
     shell = Shell(folder)       a Terminal with an interactive dash on it,
                                 working in 'folder', for job control;
-                                env={...} adds to the shell's environment
+                                env={...} adds to the shell's environment,
+                                charset= as for a Terminal
     term.foreground()           the process group in its foreground
 
 Starting a program, one way for all three places (each gives a Run):
@@ -227,16 +232,18 @@ class Terminal:
     """A pseudo-terminal of the test's own; see the module's description.
     Used as a context manager, or closed with close()."""
 
-    def __init__(self):
-        """Open a new pty. The test holds a descriptor of its far end until a
-        program is started there, so that what is typed first waits for
-        it; from then on its programs alone hold it, so that the output's
-        end shows once they have all gone."""
+    def __init__(self, charset="UTF-8"):
+        """Open a new pty, whose screen reads the bytes that reach it and
+        sends typed text in 'charset'. The test holds a descriptor of its
+        far end until a program is started there, so that what is typed
+        first waits for it; from then on its programs alone hold it, so that
+        the output's end shows once they have all gone."""
         self.master, self.device_fd = os.openpty()
         self.device = os.ttyname(self.device_fd)
         termios.tcsetwinsize(self.master, (HEIGHT, WIDTH))
         os.set_blocking(self.master, False)
-        self.screen = Screen()
+        self.charset = charset
+        self.screen = Screen(charset)
         self.output = b""
         self.at_end = False  # all that holds the far end has closed it
         self.processes = []
@@ -369,7 +376,7 @@ class Terminal:
 
     def type(self, text):
         """Send 'text' (keys, or a whole paste) to the terminal at once."""
-        data = text.encode() if isinstance(text, str) else text
+        data = text.encode(self.charset) if isinstance(text, str) else text
         while data:
             self.wait_for("room for the keys", lambda: select.select(
                 [], [self.master], [], 0)[1])
@@ -429,10 +436,11 @@ class Shell(Terminal):
     settings of its own, so what a job leaves is what the next command
     gets."""
 
-    def __init__(self, folder, env=None):
+    def __init__(self, folder, env=None, charset="UTF-8"):
         """Start the shell, with the variables 'env' added to its
-        environment, and wait for its prompt."""
-        super().__init__()
+        environment, on a terminal that reads 'charset', and wait for its
+        prompt."""
+        super().__init__(charset)
         self.folder = folder
         self.dash = super().start(["dash", "-i"], env={"PS1": SHELL_PROMPT, **(env or {})},
                                   cwd=folder)
