@@ -76,7 +76,7 @@ def test_a_signal_that_ends_nothing_leaves_the_pause_waiting(shared_shell, sig):
     the_key_ends_the_pause(run)
 
 
-def test_the_rest_of_a_paste_never_reaches_the_shell(shell):
+def test_the_rest_of_a_paste_that_has_arrived_with_the_key_never_reaches_the_shell(shell):
     run = job_at_the_pause(shell)
     # As much as the pause reads at once, then a command for the shell.
     shell.type("x" * 32 + "echo LEAKED\r")
