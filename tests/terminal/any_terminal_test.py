@@ -175,12 +175,12 @@ def asleep_at_the_menu(run):
 
 # Each case: what is typed, the terminal's mode, set before the start, and
 # where the program waits when it is stopped and the terminal hangs up; once
-# continued, its read starts again on the hung-up terminal and reads
-# nothing: the end of input, not a failure, and the pause finds no terminal
-# to wait at.
+# continued, it finds the terminal hung up: at the menu its read starts again
+# and reads nothing, the end of input, not a failure, and the pause finds no
+# terminal to wait at; at the pause its wait ends, as at the end of input.
 HANG_UPS = [
     pytest.param("0" + ENTER, (), raw_mode_taken,
-                 id="at the pause: the read that starts after it taken for a failure"),
+                 id="at the pause: the hang-up found once continued taken for a failure"),
     pytest.param("", (), asleep_at_the_menu,
                  id="at the menu, in its read: the end of input taken for a failure, "
                     "or the pause waiting"),

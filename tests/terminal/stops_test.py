@@ -51,8 +51,9 @@ def test_a_stop_restores_the_terminal_and_fg_brings_the_pause_back(shell, stops)
 # Each case: what is typed right after the shell line that starts the job
 # in the background while the shell's own `read` takes a line, what once
 # the job has started, and what after its end; the line the `read` must get
-# is "hello world". The job has SIGTTIN and SIGTTOU ignored: its reads fail,
-# so its pause has no key to wait for.
+# is "hello world". The job has SIGTTIN and SIGTTOU ignored: its read at the
+# menu fails, and nothing can stop it in the background, so its pause does
+# not wait for a key.
 TYPED_FOR_THE_SHELL = [
     pytest.param("", "hello", " world\r", id="the pause takes what is typed ahead as its key"),
     pytest.param("hellp", "", "\x7fo world\r",
@@ -115,14 +116,15 @@ def read_file(shell, name):
 def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell):
     """A stop at the pause, then bg: the job in the background leaves the
     shell's settings alone, also those the shell set after the stop, and its
-    read there stops it again (SIGTTIN) without touching them; fg brings the
-    pause and its raw mode back, and its end gives back the settings it
-    found there, the shell's."""
+    wait for the foreground stops it again (SIGTTOU) without touching them;
+    fg brings the pause and its raw mode back, and its end gives back the
+    settings it found there, the shell's."""
     run = shell.start(under_test().command, output=shell.folder)
     stop_at_the_pause(run)
     the_settings_are_as_they_were(run, "while stopped")
     shell.command("stty -echo; bg")
-    shell.wait_for("stopped again by its read in the background", lambda: run.state() == "T")
+    shell.wait_for("stopped again, waiting for fg in the background",
+                   lambda: run.state() == "T")
     the_settings_are_as_they_were(run, "with the job in the background",
                                   without_echo(run.start_settings))
     fg(run)
@@ -132,9 +134,9 @@ def test_bg_at_the_pause_leaves_the_terminal_to_the_shell_until_fg(shell):
 
 def test_a_pause_that_starts_in_the_background_waits_for_fg(shell):
     """A job started in the background with SIGTTIN ignored: its read at the
-    menu fails, so its input ends there; its pause is stopped by SIGTTOU
-    when it sets the terminal, without touching it, and takes raw mode once
-    brought to the foreground, where its interrupted setting is made again."""
+    menu fails, so its input ends there; its pause's wait for the foreground
+    stops it (SIGTTOU) without touching the terminal, and it takes raw mode
+    once brought to the foreground."""
     run = shell.start(under_test().command, line="{job} &", ignore=[signal.SIGTTIN],
                       output=shell.folder)
     shell.wait_for("stopped by SIGTTOU at the pause", lambda: run.state() == "T")

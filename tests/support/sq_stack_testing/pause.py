@@ -55,8 +55,9 @@ def raw_mode_taken(run, when="at the pause"):
 
 
 def the_pause_holds(run, when=""):
-    """Fail unless the pause still waits for its key, asleep, with the
-    terminal in raw mode, a while later."""
+    """Fail unless the pause still waits for its key (asleep, or awake for a
+    moment to look at the foreground), with the terminal in raw mode, a
+    while later."""
     time.sleep(PAUSE_HOLDS)
     assert run.state() in WAITING, f"the pause waits for its key {when}"
     assert is_raw(run.terminal.settings()), f"the pause keeps raw mode {when}"
