@@ -1,6 +1,7 @@
 /* platform_posix.cpp -- the console's platform part on Linux and the other
  * POSIX systems: block reads of standard input, whole writes of standard
- * output, and the wait for one key at the pause, with the terminal in raw
+ * output (in UTF-8 at a terminal whose locale speaks it, charset_posix.h,
+ * else as the texts are stored), and the wait for one key at the pause, with the terminal in raw
  * mode for that key while the program is in its foreground, and always
  * restored, whatever signal arrives meanwhile and whenever it arrives, and
  * whoever moves the foreground. Signals that a system may lack are named
@@ -15,15 +16,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/charset_posix.h"
 #include "console/platform.h"
 
 /* ============================ Reading and writing ======================= */
 
-/* Whether standard input is a terminal; set once, at the start. */
+/* Whether standard input is a terminal, and whether standard output is one
+ * that shows the texts only once they are converted to UTF-8; both set once,
+ * at the start, for the whole run. A pipe or a file gets the texts as they
+ * are stored, whatever the locale, and pays nothing for the choice. */
 static bool input_is_terminal;
+static bool output_converted;
 
 void PlatformInit(void) {
     input_is_terminal = isatty(STDIN_FILENO);
+    output_converted = isatty(STDOUT_FILENO) && CharsetOpenForTerminal(SQ_STACK_TEXTS_CHARSET);
 }
 
 /* Wait until 'fd' is ready for 'events'. Returns false, with errno set, when
@@ -89,8 +96,14 @@ static bool WriteAll(int fd, const char *buf, size_t size) {
     return true;
 }
 
-bool PlatformWrite(const char *buf, size_t size) {
+/* Write all 'size' bytes at 'buf' to standard output, as WriteAll does. */
+static bool WriteOut(const char *buf, size_t size) {
     return WriteAll(STDOUT_FILENO, buf, size);
+}
+
+bool PlatformWrite(const char *buf, size_t size) {
+    if (output_converted) return CharsetWrite(buf, size, WriteOut);
+    return WriteOut(buf, size);
 }
 
 void PlatformWriteError(const char *text, size_t size) {

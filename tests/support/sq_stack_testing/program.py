@@ -189,11 +189,11 @@ class Program:
 
     @property
     def terminal_charset(self):
-        """The character set its texts reach a terminal in: its own on
-        Linux, where they go to the terminal as they are; UTF-8 under Wine,
-        whose console turns them into the locale's (C.UTF-8 at a test's
-        terminal)."""
-        return self.charset if self.platform == "linux" else "UTF-8"
+        """The character set its texts reach a terminal of the tests in,
+        whose locale is C.UTF-8 (terminal.CLEAN_ENVIRONMENT): UTF-8, which
+        the Linux program writes at a terminal whose locale speaks it, and
+        into which Wine's console turns the .exe's GBK."""
+        return "UTF-8"
 
     def encode(self, text):
         """The bytes the program should write for 'text'."""

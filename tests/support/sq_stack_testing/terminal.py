@@ -37,7 +37,8 @@ Starting a program, one way for all three places (each gives a Run):
     own_session=True       in a session of its own, which has no
                            controlling terminal (beside it, else in a
                            process group of its own in the test's session)
-    env={...}              variables added to its environment
+    env={...}              variables added to its environment (a value
+                           of None leaves the variable out)
     output=folder          standard output and the error stream to the
                            files out and err in 'folder'
     nonblocking=True       standard input left in non-blocking mode
@@ -272,7 +273,9 @@ class Terminal:
         'env' added to its environment; the options are the module
         description's. Gives the Run."""
         options = start.checked(options, "Terminal.start")
-        env = {**CLEAN_ENVIRONMENT, **sanitizer_options(), **(env or {})}
+        env = {name: value for name, value in
+               {**CLEAN_ENVIRONMENT, **sanitizer_options(), **(env or {})}.items()
+               if value is not None}
         output = options.get("output")
         own_session = options.get("own_session", False)
         controlling = not beside and not own_session

@@ -1,0 +1,31 @@
+/* charset_posix.h -- the texts in the character set of the terminal that
+ * shows them, on POSIX systems.
+ *
+ * The program stores its texts in one character set (GBK), and scripts that
+ * read it through a pipe or a file compare those bytes. A terminal whose
+ * locale speaks UTF-8 cannot show them, so there, and only there, they are
+ * converted on their way out, by the C library's iconv. Part of the POSIX
+ * platform layer: platform_posix.cpp alone includes this. */
+
+#ifndef SQ_CONSOLE_CHARSET_POSIX_H
+#define SQ_CONSOLE_CHARSET_POSIX_H
+
+#include <stddef.h>
+
+/* Decide, once at the start, whether the texts stored in 'stored' (a name
+ * iconv knows, such as "GBK") are converted for a terminal: true when the
+ * locale that the environment names (LC_ALL, else LC_CTYPE, else LANG) has
+ * the character set UTF-8 and the conversion is at hand. A locale that the
+ * system lacks is the C library's fallback, "C", which keeps the texts as
+ * they are stored; so does any character set other than UTF-8. Call only
+ * for a terminal: it sets the program's LC_CTYPE from the environment. */
+bool CharsetOpenForTerminal(const char *stored);
+
+/* Convert the 'size' bytes at 'text' to UTF-8 and hand them to 'write', in
+ * as many pieces as the conversion's buffer needs. A byte that begins no
+ * character of the stored set goes out as it is, so nothing is ever lost;
+ * the program hands on only whole texts, so that never happens to its own
+ * bytes. Returns false as soon as 'write' does, true once all has left. */
+bool CharsetWrite(const char *text, size_t size, bool (*write)(const char *bytes, size_t size));
+
+#endif

@@ -1,0 +1,153 @@
+// Unit tests of the conversion for a UTF-8 terminal: which locales turn it
+// on, and that the converted bytes are the texts' characters, whole and in
+// order, however many pieces they leave in. The texts here are stored as
+// the program's are (the library's -fexec-charset); u8"" gives the same
+// characters in UTF-8.
+
+#include "console/charset_posix.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <stdlib.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ============================ The choice ===================================
+
+// The three variables that name the locale, and each one's value before
+// the tests: a case sets its own, and the choice is put back after it.
+const char *const locale_variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+
+struct LocaleCase {
+    const char *name;
+    const char *lc_all, *lc_ctype, *lang;  // nullptr: not set
+    const char *stored;
+    bool converted;
+};
+
+void PrintTo(const LocaleCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class CharsetOpenForTerminal : public testing::TestWithParam<LocaleCase> {
+  protected:
+    void SetUp() override {
+        for (const char *name : locale_variables) {
+            const char *value = getenv(name);
+            saved.push_back(value ? std::string(value) : std::string("\x01"));
+        }
+    }
+    void TearDown() override {
+        for (size_t i = 0; i < saved.size(); i++)
+            Set(locale_variables[i], saved[i] == "\x01" ? nullptr : saved[i].c_str());
+        setlocale(LC_CTYPE, "C");
+    }
+    static void Set(const char *name, const char *value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    std::vector<std::string> saved;
+};
+
+TEST_P(CharsetOpenForTerminal, ConvertsOnlyWhereTheLocaleSpeaksUtf8) {
+    const LocaleCase &c = GetParam();
+    Set("LC_ALL", c.lc_all);
+    Set("LC_CTYPE", c.lc_ctype);
+    Set("LANG", c.lang);
+    EXPECT_EQ(c.converted, ::CharsetOpenForTerminal(c.stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CharsetOpenForTerminal,
+    testing::Values(
+        LocaleCase{"LangUtf8", nullptr, nullptr, "C.UTF-8", SQ_STACK_TEXTS_CHARSET, true},
+        LocaleCase{"LcCtypeUtf8", nullptr, "C.UTF-8", "C", SQ_STACK_TEXTS_CHARSET, true},
+        LocaleCase{"LcAllUtf8OverLangC", "C.UTF-8", nullptr, "C", SQ_STACK_TEXTS_CHARSET, true},
+        LocaleCase{"LcAllCOverLangUtf8", "C", nullptr, "C.UTF-8", SQ_STACK_TEXTS_CHARSET, false},
+        LocaleCase{"LangC", nullptr, nullptr, "C", SQ_STACK_TEXTS_CHARSET, false},
+        LocaleCase{"NoLocaleSet", nullptr, nullptr, nullptr, SQ_STACK_TEXTS_CHARSET, false},
+        LocaleCase{"ALocaleTheSystemLacks", nullptr, nullptr, "xx_NOWHERE.UTF-8",
+                   SQ_STACK_TEXTS_CHARSET, false},
+        LocaleCase{"AStoredSetIconvLacks", nullptr, nullptr, "C.UTF-8", "NO-SUCH-CHARSET", false}),
+    [](const testing::TestParamInfo<LocaleCase> &info) { return std::string(info.param.name); });
+
+// ============================ The conversion ===============================
+
+// What CharsetWrite handed on: each piece, and whether the next hand-on
+// fails.
+std::vector<std::string> pieces;
+bool refuse = false;
+
+bool Record(const char *bytes, size_t size) {
+    if (refuse) return false;
+    pieces.emplace_back(bytes, size);
+    return true;
+}
+
+class CharsetWrite : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        ASSERT_TRUE(::CharsetOpenForTerminal(SQ_STACK_TEXTS_CHARSET));
+        unsetenv("LC_ALL");
+        setlocale(LC_CTYPE, "C");
+    }
+    void SetUp() override {
+        pieces.clear();
+        refuse = false;
+    }
+    // Everything handed on, in one string.
+    static std::string All() {
+        std::string all;
+        for (const std::string &piece : pieces) all += piece;
+        return all;
+    }
+    static bool Write(const std::string &text) {
+        return ::CharsetWrite(text.data(), text.size(), Record);
+    }
+};
+
+TEST_F(CharsetWrite, GivesTheSameCharactersInUtf8AndAsciiUnchanged) {
+    EXPECT_TRUE(Write("[INFO] 顺序栈操作\n\t1：入栈\n-2147483648 ]\n"));
+    EXPECT_EQ(u8"[INFO] 顺序栈操作\n\t1：入栈\n-2147483648 ]\n", All());
+    EXPECT_EQ(1u, pieces.size()) << "one piece for a short text";
+}
+
+TEST_F(CharsetWrite, LeavesALongTextInWholeCharactersAndInOrder) {
+    // Far more than one piece of the conversion's buffer, with a
+    // character across every place where a piece could end.
+    std::string text, expected;
+    for (int i = 0; i < 40000; i++) {
+        text += i % 2 ? "栈" : "a栈";
+        expected += i % 2 ? u8"栈" : u8"a栈";
+    }
+    EXPECT_TRUE(Write(text));
+    EXPECT_GT(pieces.size(), 1u);
+    EXPECT_EQ(expected, All());
+    // Each piece ends after a whole character: 'a' or 栈.
+    const std::string whole = u8"栈";
+    for (const std::string &piece : pieces)
+        EXPECT_TRUE(piece.back() == 'a' ||
+                    (piece.size() >= whole.size() &&
+                     piece.compare(piece.size() - whole.size(), whole.size(), whole) == 0));
+}
+
+TEST_F(CharsetWrite, PassesOnAByteThatBeginsNoCharacterAsItIs) {
+    const std::string cut = std::string("栈").substr(0, 1);  // a character's first byte
+    EXPECT_TRUE(Write("入\xff出" + cut));
+    EXPECT_EQ(std::string(u8"入") + "\xff" + u8"出" + cut, All());
+}
+
+TEST_F(CharsetWrite, StopsAtTheFirstFailedHandOn) {
+    refuse = true;
+    EXPECT_FALSE(Write("出栈"));
+    EXPECT_TRUE(pieces.empty());
+}
+
+}  // namespace
