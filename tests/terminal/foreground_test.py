@@ -3,7 +3,7 @@ pause holds raw mode, or at an instant of the pause's own that decides what
 the terminal gets. No signal tells a program that it has left the
 foreground: the pause must notice, give the settings back while they are
 still its own raw ones, leave what is typed to whoever has the terminal,
-and wait to be brought back. The UTF-8 build runs as a job of an
+and wait to be brought back. The program runs as a job of an
 interactive dash on a terminal of the test's own (terminal.Shell), which
 puts back no terminal settings of its own; a library preloaded into the
 shell holds it at the instant it takes its terminal back, and one preloaded

@@ -2,7 +2,7 @@
 aimed at: inside the change of the terminal's settings that takes raw mode,
 or that gives the terminal its own settings back once the key has come,
 just before the change or just after it. A library preloaded into the
-program (raise_in_call.cpp) raises the signal there. The UTF-8 build
+program (raise_in_call.cpp) raises the signal there. The program
 runs as a job of an interactive dash on a terminal of the test's own
 (terminal.Shell), which puts back no terminal settings of its own: what the
 program leaves is what the next command gets."""

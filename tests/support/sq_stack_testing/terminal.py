@@ -5,10 +5,11 @@ knows no program's texts: the pause's steps are in pause.py.
 
 The terminal:
     term = Terminal()           a new pty, 100 columns by 40 lines, whose
-                                screen reads what reaches it as UTF-8;
-                                Terminal(charset="GBK") as GBK (the
-                                fixtures' terminals read the charset of the
-                                program under test, Program.terminal_charset)
+                                screen reads what reaches it as UTF-8, as
+                                the programs started there write it under
+                                their locale, C.UTF-8; Terminal(charset=
+                                "GBK") as GBK, for a program started with
+                                another locale (Program.terminal_charset)
     term.stty("-echo", ...)     settings of its own first, as another
                                 program may have left them
     shell = Shell(folder)       a Terminal with an interactive dash on it,
