@@ -3,8 +3,9 @@
  * stream, and the wait for a key at the end of the run.
  *
  * Each platform file (platform_posix.cpp, platform_windows.cpp) defines
- * these and includes no other header of the program's: the console's shared
- * code (output, input, pause) stands on them, never the other way round. Not
+ * these and includes no other header of the program's but its own layer's
+ * (charset_posix.h, behind the POSIX one): the console's shared code
+ * (output, input, pause) stands on them, never the other way round. Not
  * part of the console's interface. */
 
 #ifndef SQ_CONSOLE_PLATFORM_H
