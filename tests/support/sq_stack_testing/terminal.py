@@ -79,9 +79,11 @@ The end:
     term.hang_up()   close the pty's master side, as a window closes
     term.close()     hang up, end whatever is left of what it started
 
-Every wait is program.wait_for: it fails after RUN_TIMEOUT, saying what
-did not happen, with the end of the screen; so does the end, should what
-the terminal started not be gone by then.
+Every wait is program.wait_for: it fails after RUN_TIMEOUT, or sooner where
+the test file's time runs short (program.wait_limit), saying what did not
+happen, with the end of the screen; so does the end, should what the
+terminal started not be gone by then. However many waits a test file
+holds, they end well inside its ctest time limit, each with its message.
 
 Nothing outlives the test: the test process holds the pty's master side
 alone, so when it ends, even by kill -9, the kernel hangs the terminal up.
@@ -159,7 +161,7 @@ def session_members(session):
 def end_session(session):
     """SIGKILL every process of 'session', again until none is left (one may
     start another meanwhile); fail, naming those left, should some still be
-    there after RUN_TIMEOUT."""
+    there after program.wait_limit()."""
     def killed_all():
         members = session_members(session)
         for pid in members:
@@ -412,7 +414,7 @@ class Terminal:
     def close(self):
         """Hang up, end every process left in the sessions started here and
         every process started here, and wait for them and their pipes (see
-        program.finish), each within RUN_TIMEOUT."""
+        program.finish), each within program.wait_limit()."""
         self.hang_up()
         for session in self.sessions:
             end_session(session)
