@@ -54,7 +54,8 @@ The run (Run):
     run.signal(sig), run.state() (S asleep, T stopped...), run.running()
     run.wait_for_end()   its exit status (-N for signal N) once it has
                          ended and, on the terminal, all its output has
-                         arrived; a job's status is shell.status()
+                         arrived; a job's status is shell.status();
+                         after="..." names what should end it
     run.finished()       the finished run with its output (pipes, files)
 
 Reading and typing:
@@ -205,15 +206,17 @@ class Run:
         """Whether it is there and has not ended."""
         return self.state() not in (None, "Z")
 
-    def wait_for_end(self):
+    def wait_for_end(self, after=""):
         """Wait until it has ended and, when its output goes to the
         terminal, until all of it has arrived there; its exit status (-N
-        for a death by signal N), or None for a job (see Shell.status)."""
-        self.terminal.wait_for("the end of the program", lambda: not self.running())
+        for a death by signal N), or None for a job (see Shell.status).
+        'after' names what should have ended it, for a failure."""
+        after = f" after {after}" if after else ""
+        self.terminal.wait_for(f"the end of the program{after}", lambda: not self.running())
         if self.process is None:
             return None
         if self.process.stdout is None and self.output is None:
-            self.terminal.wait_for("the end of the program's output", self.terminal.ended)
+            self.terminal.wait_for(f"the end of the program's output{after}", self.terminal.ended)
         return self.process.wait()
 
     def finished(self):
