@@ -98,9 +98,10 @@ def wait_limit():
     left = file_deadline() - time.monotonic()
     if left >= longest:
         return longest, ""
-    return left if left > 0 else GRACE, (f" (all that was left before the test file's "
-                                         f"deadline, {DEADLINE_SHARE * limit:g} s into its "
-                                         f"{limit:g} s)")
+    deadline = f"the test file's deadline, {DEADLINE_SHARE * limit:g} s into its {limit:g} s"
+    if left > 0:
+        return left, f" (all that was left before {deadline})"
+    return GRACE, f" (begun past {deadline})"
 
 
 def seconds(value):
