@@ -1,7 +1,8 @@
 """What every test file shares, loaded by pytest itself: the exit status
 that tells ctest a file skipped for a missing tool, the markers of tests for
-one platform, a terminal of the test's own, and a test file named as pytest
-finds one by default but this suite does not."""
+one platform, no test started past the file's deadline, a terminal of the
+test's own, and a test file named as pytest finds one by default but this
+suite does not."""
 
 import fnmatch
 
@@ -11,7 +12,8 @@ import pytest
 # this must come before it is imported.
 pytest.register_assert_rewrite("sq_stack_testing")
 
-from sq_stack_testing.program import PLATFORMS, under_test
+from sq_stack_testing.program import (DEADLINE_SHARE, PLATFORMS, time_is_up, time_limit,
+                                      under_test)
 from sq_stack_testing.settings import MISSING_TOOL, SKIPPED
 from sq_stack_testing.terminal import Terminal
 
@@ -53,6 +55,29 @@ def pytest_runtest_setup(item):
     platforms = [mark.name for mark in item.iter_markers() if mark.name in PLATFORMS]
     if platforms and under_test().platform not in platforms:
         pytest.skip(f"only for the {' or '.join(platforms)} program")
+
+
+# ============================ The test file's time ===========================
+# Past the file's deadline (program.py: the test file's time) no further test
+# starts: pytest stops after the test in hand, saying why, and prints the
+# failures so far while ctest's limit still leaves it time.
+
+def pytest_sessionstart(session):
+    """Read the file's time limit before any test: a wrong one stops the run
+    at once (settings.bad_setting)."""
+    time_limit()
+
+
+def pytest_runtest_teardown(item, nextitem):
+    """A test ends: stop the run here once the file's deadline has passed."""
+    if nextitem is not None and time_is_up():
+        limit = time_limit()
+        items = item.session.items
+        left = len(items) - items.index(item) - 1
+        item.session.shouldstop = (
+            f"the test file's deadline has passed ({DEADLINE_SHARE * limit:g} s into its "
+            f"{limit:g} s time limit): {left} test{'s' if left > 1 else ''} after "
+            f"{item.name} did not start")
 
 
 # ============================ A test file's name =============================

@@ -11,7 +11,7 @@ import os
 import pytest
 
 from sq_stack_testing.model_check import check_with_model
-from sq_stack_testing.program import under_test
+from sq_stack_testing.program import check_output_ends, under_test
 from sq_stack_testing.settings import setting
 from sq_stack_testing.texts import PAUSE
 
@@ -43,4 +43,4 @@ def test_every_input_ends_the_run_as_it_should(path):
     with open(path, "rb") as f:
         data = f.read()
     result = check_with_model(data)
-    assert result.stdout.endswith(under_test().encode(PAUSE + "\n")), "ends with the pause line"
+    check_output_ends(under_test(), PAUSE + "\n", result.stdout, "\n  the pause line last")

@@ -24,9 +24,9 @@ import pytest
 
 from sq_stack_testing import texts
 from sq_stack_testing.model import expected_output
-from sq_stack_testing.program import (buffer_size, check_output, every_wait_refused, finish,
-                                      read_with_deadline, running, under_test, wait_for,
-                                      wait_until_asleep)
+from sq_stack_testing.program import (buffer_size, check_bytes, check_output,
+                                      every_wait_refused, finish, read_with_deadline, running,
+                                      under_test, wait_for, wait_until_asleep)
 from sq_stack_testing.start import prepare
 from sq_stack_testing.steps import end_at_value_step, session
 
@@ -194,7 +194,8 @@ def test_a_wait_for_input_that_poll_refuses_is_a_failed_read():
     waits for its answers in poll. Once poll refuses to wait, the next read
     that would wait has failed: the input ends there, as at its end."""
     program = under_test()
-    expected = program.encode(session(end_at_value_step()))
+    expected_text = session(end_at_value_step())
+    expected = program.encode(expected_text)
     input_read, input_write = os.pipe()
     output_read, output_write = os.pipe()
     os.set_blocking(input_read, False)
@@ -208,7 +209,8 @@ def test_a_wait_for_input_that_poll_refuses_is_a_failed_read():
             stderr = read_with_deadline(errors)
             stdout += read_with_deadline(output)
             status = finish(process).returncode
-    assert expected == stdout, "the run as at the end of input at the value prompt"
+    check_output(program, expected_text, stdout,
+                 "\n  the run as at the end of input at the value prompt")
     assert stderr.startswith(held), "the error stream's bytes from before"
     check_error_line(stderr[len(held):], "read error", errno.EINVAL)
     assert 1 == status, "exit status"
@@ -240,8 +242,8 @@ def test_a_wait_for_room_that_poll_refuses_is_a_failed_write():
     assert stderr.startswith(held), "the error stream's bytes from before"
     check_error_line(stderr[len(held):], "write error", errno.EINVAL)
     assert 1 == status, "exit status"
-    assert len(stdout) < len(expected) and expected.startswith(stdout), \
-        "what left came in order"
+    assert len(stdout) < len(expected), "the run ended before all of its output"
+    check_bytes(program, expected[:len(stdout)], stdout, "\n  what left came in order")
 
 
 def unread(fd):
@@ -304,5 +306,5 @@ def test_a_non_blocking_pipe_to_a_slow_reader_gets_every_byte_in_order():
             got = read_with_deadline(read_end, pace=0.001)  # slower than the program writes
             os.close(read_end)
             result = finish(process)
-    assert expected == got, "every byte, in order"
+    check_bytes(program, expected, got, "\n  every byte, in order")
     assert (0, b"") == (result.returncode, result.stderr)

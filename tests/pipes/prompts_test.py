@@ -9,8 +9,8 @@ import pexpect
 import pytest
 from pexpect.fdpexpect import fdspawn
 
-from sq_stack_testing.program import (RUN_TIMEOUT, check_output, run, running, under_test,
-                                      wait_for_exit)
+from sq_stack_testing.program import (check_output, check_output_ends, run, running, seconds,
+                                      under_test, wait_for_exit, wait_limit)
 from sq_stack_testing.settings import skip_unless
 from sq_stack_testing.steps import (end_at_value_step, list_step, pop_step, push_step, quit_step,
                                     session, top_step)
@@ -25,16 +25,18 @@ class Conversation:
         """Talk to 'program' running as 'process' (see running)."""
         self.program = program
         self.process = process
-        self.reader = fdspawn(process.stdout, timeout=RUN_TIMEOUT)
+        self.reader = fdspawn(process.stdout)
         self.output = b""
 
     def wait_for(self, text):
-        """Read output until 'text' (encoded) has come; fail on time-out."""
+        """Read output until 'text' (encoded) has come; fail after
+        wait_limit()."""
+        limit, why = wait_limit()
         try:
-            self.reader.expect_exact(self.program.encode(text))
+            self.reader.expect_exact(self.program.encode(text), timeout=limit)
         except pexpect.TIMEOUT:
             raise AssertionError(
-                f"no prompt {text!r} within {RUN_TIMEOUT} s: nothing more came, as when "
+                f"no prompt {text!r} within {seconds(limit)}{why}: nothing more came, as when "
                 f"the program waits for input with the prompt still in its output buffer; "
                 f"the output so far ends "
                 f"{(self.output + self.reader.before)[-80:]!r}") from None
@@ -51,11 +53,13 @@ class Conversation:
     def finish(self):
         """Close the input, collect the rest of the output and the status."""
         self.process.stdin.close()
+        limit, why = wait_limit()
         try:
-            self.reader.expect(pexpect.EOF)
+            self.reader.expect(pexpect.EOF, timeout=limit)
         except pexpect.TIMEOUT:
-            raise AssertionError(f"the output did not end within {RUN_TIMEOUT} s after the "
-                                 f"end of input; it ends {self.reader.before[-80:]!r}") from None
+            raise AssertionError(f"the output did not end within {seconds(limit)}{why} after "
+                                 f"the end of input; it ends {self.reader.before[-80:]!r}") \
+                from None
         self.output += self.reader.before
         return wait_for_exit(self.process)
 
@@ -108,5 +112,5 @@ def test_waiting_input_costs_no_write_per_prompt(tmp_path):
     with open(trace, encoding="latin-1") as f:
         writes = sum(1 for line in f if "write(1," in line)
     assert result.returncode == 0, "exit status"
-    assert result.stdout.endswith(program.encode(PAUSE + "\n"))
+    check_output_ends(program, PAUSE + "\n", result.stdout, "\n  the pause line last")
     assert writes <= 10, f"{writes} writes for {prompts} prompts"

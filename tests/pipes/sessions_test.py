@@ -131,39 +131,53 @@ def test_a_full_stack_lists_from_top_to_bottom_and_empties():
 
 # The room the longest number needs in the program's output buffer: a sign
 # and ten digits.
-LONGEST_NUMBER = 11
+LONGEST_NUMBER = -2147483648
+LONGEST = len(str(LONGEST_NUMBER))
 
 
-def a_number_at_the_buffers_end(program):
+def a_number_at_the_buffers_end(program, room):
     """A session whose output, after the first menu, collects in the buffer
-    until some report's number comes where fewer bytes are left than the
-    longest number needs: (its input, the steps after the first menu). The
-    buffer holds the texts as the program stores them, with LF line
-    breaks; the first menu leaves at the first read, and the rest of the
-    input is read at once, from a file."""
+    until a look at the top puts LONGEST_NUMBER where exactly 'room' bytes
+    are left: (its input, the steps after the first menu). Pushes, words
+    that are not numbers and looks fill the buffer before it; their sizes
+    share no divisor, so that some count of each ends anywhere. The buffer
+    holds the texts as the program stores them, with LF line breaks; the
+    first menu leaves at the first read, and the rest of the input is read
+    at once, from a file."""
     def size(text):
         return len(text.encode(program.charset))
 
-    value = -2147483648
-    buffer = buffer_size()
+    push, word, look = (size(push_step()), size(bad_choice_step()),
+                        size(top_step(LONGEST_NUMBER)))
     lead = size("\n" + texts.TOP)  # before the number, in each look at the top
-    for words in range(40):
-        before = size(push_step()) + words * size(bad_choice_step())
-        for looks in range(buffer // size(top_step(value)) + 1):
-            start = before + looks * size(top_step(value)) + lead
-            if buffer - LONGEST_NUMBER < start <= buffer:
-                stdin = f"1 {value}\n" + "x\n" * words + "3\n" * (looks + 2) + "0\n"
-                steps = ([push_step()] + [bad_choice_step()] * words
-                         + [top_step(value)] * (looks + 2) + [quit_step()])
+    at = buffer_size() - room  # where the number must start
+    for pushes in range(1, 10):
+        for words in range(look):
+            rest = at - lead - pushes * push - words * word
+            if rest >= 0 and rest % look == 0:
+                looks = rest // look + 2  # the one at the edge, and one after it
+                stdin = (f"1 {LONGEST_NUMBER}\n" * pushes + "x\n" * words
+                         + "3\n" * looks + "0\n")
+                steps = ([push_step()] * pushes + [bad_choice_step()] * words
+                         + [top_step(LONGEST_NUMBER)] * looks + [quit_step()])
                 return stdin, steps
-    raise AssertionError("no session puts a number at the buffer's end")
+    raise AssertionError(f"no session puts a number where {room} bytes are left")
 
 
-def test_a_number_where_the_output_buffer_ends_arrives_whole(tmp_path):
+# Each case: the bytes left in the output buffer when the longest number
+# comes, from none to just its own: a number that does not fit must go out
+# whole after the buffer, one that fits whole in it.
+ROOMS = [pytest.param(room, id="no room left" if room == 0 else
+                      f"{room} byte{'s' if room > 1 else ''} left") for room in range(LONGEST + 1)]
+
+
+@pytest.mark.parametrize("room", ROOMS)
+def test_a_number_where_the_output_buffer_ends_arrives_whole(room, tmp_path):
     program = under_test()
-    stdin, steps = a_number_at_the_buffers_end(program)
+    stdin, steps = a_number_at_the_buffers_end(program, room)
     path = tmp_path / "input"
     path.write_text(stdin)
     with open(path, "rb") as stdin_file:
         result = run(program.command, stdin=stdin_file)
-    check_result(program, session(*steps), result)
+    check_result(program, session(*steps), result,
+                 f"\n  {LONGEST_NUMBER} came where the output buffer had {room} bytes left")

@@ -17,7 +17,10 @@
 # sq_stack_add_python_test(NAME FILE [TIMEOUT SECONDS] [ENVIRONMENT VARIABLE=VALUE...])
 #   a test that runs the pytest test file FILE with the given environment
 #   variables set, which tell the tests what to test. ctest ends it after
-#   TIMEOUT seconds (default SQ_STACK_PYTHON_TEST_TIMEOUT). A file whose
+#   TIMEOUT seconds (default SQ_STACK_PYTHON_TEST_TIMEOUT), which the file
+#   learns in SQ_STACK_TIME_LIMIT: its waits give up well inside that time,
+#   each saying what did not happen, and past its deadline no further test
+#   starts (sq_stack_testing/program.py, the test file's time). A file whose
 #   tests skipped for a missing tool exits with 77, which ctest reports as
 #   skipped.
 #
@@ -86,7 +89,8 @@ function(sq_stack_add_python_test name file)
     set(arg_TIMEOUT ${SQ_STACK_PYTHON_TEST_TIMEOUT})
   endif()
   math(EXPR timeout "${arg_TIMEOUT} * ${SQ_STACK_TIMEOUT_FACTOR}")
-  set(env PYTHONDONTWRITEBYTECODE=1 ${SQ_STACK_PYTHON_TEST_ENVIRONMENT} ${arg_ENVIRONMENT})
+  set(env PYTHONDONTWRITEBYTECODE=1 SQ_STACK_TIME_LIMIT=${timeout}
+      ${SQ_STACK_PYTHON_TEST_ENVIRONMENT} ${arg_ENVIRONMENT})
   # -B and PYTHONDONTWRITEBYTECODE: no __pycache__ in the source tree;
   # pytest.ini: no .pytest_cache either, and the support package's path.
   add_test(NAME ${name}

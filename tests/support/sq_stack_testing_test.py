@@ -15,6 +15,7 @@ import subprocess
 import sys
 import termios
 import textwrap
+import time
 
 import pytest
 
@@ -211,6 +212,37 @@ def test_the_exit_status_tells_ctest_passed_failed_or_skipped(bodies, env, statu
     with start_test_file(tmp_path, source, env) as process:
         result = finish(process)
     assert result.returncode == status, result.stdout.decode(errors="replace")
+
+
+# A test file of waits that never end, and a last test that has none: the
+# limit that ctest would give it, and where its deadline falls (program.py,
+# the test file's time).
+HANGING_WAITS = 3
+TIME_LIMIT = 12
+
+
+def test_waits_that_never_end_fail_each_with_its_step_inside_the_files_limit(tmp_path):
+    """Each wait gives up after a third of the file's limit, saying which
+    step did not happen; the third is cut short at the file's deadline, and
+    the test after it does not start: pytest prints every failure and ends
+    before ctest would kill it."""
+    source = "from sq_stack_testing.program import wait_for\n"
+    for i in range(HANGING_WAITS):
+        source += f"\ndef test_{i}():\n    wait_for('step {i}', lambda: False)\n"
+    source += f"\ndef test_{HANGING_WAITS}():\n    pass\n"
+    started = time.monotonic()
+    with start_test_file(tmp_path, source, {"SQ_STACK_TIME_LIMIT": str(TIME_LIMIT)}) as process:
+        result = finish(process)
+    took = time.monotonic() - started
+    output = result.stdout.decode(errors="replace")
+    assert took < TIME_LIMIT, f"the file took {took:.1f} s of its {TIME_LIMIT} s\n{output}"
+    assert result.returncode == pytest.ExitCode.INTERRUPTED, output
+    for i in range(HANGING_WAITS - 1):
+        assert f"AssertionError: step {i}: not within {TIME_LIMIT // 3} s\n" in output, output
+    assert f"AssertionError: step {HANGING_WAITS - 1}: not within " in output, output
+    assert "all that was left before the test file's deadline" in output, output
+    assert "Interrupted: the test file's deadline has passed" in output, output
+    assert f"::test_{HANGING_WAITS} " not in output, f"the last test did not start\n{output}"
 
 
 def test_a_test_file_named_as_pytest_finds_them_by_default_fails_the_run(tmp_path):

@@ -43,7 +43,8 @@ def test_a_session_typed_at_the_prompts(terminal):
     lines = term.lines()
     assert texts.listing([-20, 10]).rstrip() in lines
     assert texts.NOT_NUMBER.rstrip() in lines
-    assert lines[-12:-10] == [texts.top(-20).rstrip(), ""], "the look, an empty line"
+    menu = len(texts.MENU_LINES)  # the screen ends with the menu after the look
+    assert lines[-menu - 2:-menu] == [texts.top(-20).rstrip(), ""], "the look, an empty line"
     quit_and_check_the_pause(run)
 
 

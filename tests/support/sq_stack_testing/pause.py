@@ -92,7 +92,7 @@ def the_key_ends_the_pause(run, status=0, key="x", settings=None):
     stopped pause was continued). Gives the finished run where it has its
     own output (pipes or files), else None."""
     run.terminal.type(key)
-    ended = run.wait_for_end()
+    ended = run.wait_for_end(f"the key {key!r} at the pause")
     the_settings_are_as_they_were(run, "after the key", settings)
     if run.process is None:
         assert status == run.terminal.status(), "exit status"
@@ -108,7 +108,7 @@ def an_ending_signal_gives_them_back(run, sig, send=True):
     name = signal_name(sig)
     if send:
         run.signal(sig)
-    status = run.wait_for_end()
+    status = run.wait_for_end(f"{name} at the pause")
     the_settings_are_as_they_were(run, f"after {name}")
     if run.process is None:
         assert 128 + sig == run.terminal.status(), f"the program died of {name}"

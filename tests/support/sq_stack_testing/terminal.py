@@ -56,7 +56,8 @@ The run (Run):
     run.signal(sig), run.state() (S asleep, T stopped...), run.running()
     run.wait_for_end()   its exit status (-N for signal N) once it has
                          ended and, on the terminal, all its output has
-                         arrived; a job's status is shell.status()
+                         arrived; a job's status is shell.status();
+                         after="..." names what should end it
     run.finished()       the finished run with its output (pipes, files)
 
 Reading and typing:
@@ -81,9 +82,11 @@ The end:
     term.hang_up()   close the pty's master side, as a window closes
     term.close()     hang up, end whatever is left of what it started
 
-Every wait is program.wait_for: it fails after RUN_TIMEOUT, saying what
-did not happen, with the end of the screen; so does the end, should what
-the terminal started not be gone by then.
+Every wait is program.wait_for: it fails after RUN_TIMEOUT, or sooner where
+the test file's time runs short (program.wait_limit), saying what did not
+happen, with the end of the screen; so does the end, should what the
+terminal started not be gone by then. However many waits a test file
+holds, they end well inside its ctest time limit, each with its message.
 
 Nothing outlives the test: the test process holds the pty's master side
 alone, so when it ends, even by kill -9, the kernel hangs the terminal up.
@@ -161,7 +164,7 @@ def session_members(session):
 def end_session(session):
     """SIGKILL every process of 'session', again until none is left (one may
     start another meanwhile); fail, naming those left, should some still be
-    there after RUN_TIMEOUT."""
+    there after program.wait_limit()."""
     def killed_all():
         members = session_members(session)
         for pid in members:
@@ -205,15 +208,17 @@ class Run:
         """Whether it is there and has not ended."""
         return self.state() not in (None, "Z")
 
-    def wait_for_end(self):
+    def wait_for_end(self, after=""):
         """Wait until it has ended and, when its output goes to the
         terminal, until all of it has arrived there; its exit status (-N
-        for a death by signal N), or None for a job (see Shell.status)."""
-        self.terminal.wait_for("the end of the program", lambda: not self.running())
+        for a death by signal N), or None for a job (see Shell.status).
+        'after' names what should have ended it, for a failure."""
+        after = f" after {after}" if after else ""
+        self.terminal.wait_for(f"the end of the program{after}", lambda: not self.running())
         if self.process is None:
             return None
         if self.process.stdout is None and self.output is None:
-            self.terminal.wait_for("the end of the program's output", self.terminal.ended)
+            self.terminal.wait_for(f"the end of the program's output{after}", self.terminal.ended)
         return self.process.wait()
 
     def finished(self):
@@ -416,7 +421,7 @@ class Terminal:
     def close(self):
         """Hang up, end every process left in the sessions started here and
         every process started here, and wait for them and their pipes (see
-        program.finish), each within RUN_TIMEOUT."""
+        program.finish), each within program.wait_limit()."""
         self.hang_up()
         for session in self.sessions:
             end_session(session)
