@@ -1,17 +1,19 @@
-"""The terminal tests' shells: an interactive dash on a terminal of the
+"""The terminal tests' shells: an interactive shell on a terminal of the
 test's own (terminal.Shell) that reads the program under test's texts, for
-a program started as its job."""
+a program started as its job: dash, which puts back no terminal settings
+of its own, or, where a test takes any_shell, each of the shells people
+use (terminal.SHELLS)."""
 
 import pytest
 
 from sq_stack_testing.program import under_test
 from sq_stack_testing.settings import setting, skip_unless
-from sq_stack_testing.terminal import Shell
+from sq_stack_testing.terminal import SHELLS, Shell
 
 
-def need_a_shell():
-    """Skip without dash (fail in CI)."""
-    skip_unless("dash")
+def need_a_shell(name="dash"):
+    """Skip without the shell 'name' (fail in CI)."""
+    skip_unless(SHELLS[name].command[0])
 
 
 @pytest.fixture
@@ -19,6 +21,17 @@ def shell(tmp_path):
     """A shell working in a folder of its own; gone at the test's end."""
     need_a_shell()
     with Shell(str(tmp_path), charset=under_test().terminal_charset) as shell:
+        yield shell
+
+
+@pytest.fixture(params=list(SHELLS))
+def any_shell(request, tmp_path):
+    """The shell fixture under each shell of terminal.SHELLS in turn (its
+    name the case's id); a test parametrises any_shell indirectly for a few
+    of them alone."""
+    need_a_shell(request.param)
+    with Shell(str(tmp_path), charset=under_test().terminal_charset,
+               name=request.param) as shell:
         yield shell
 
 
