@@ -151,7 +151,10 @@ def test_a_stop_during_the_pause_s_last_write_to_a_full_pipe_leaves_that_write_w
         filler = None
         rest = read_with_deadline(reader)
         assert b"x" * filled == rest[:filled], "the bytes that filled the pipe"
-        check_quit_run(finished_with(run, written + rest[filled:], tmp_path))
+        finished = finished_with(run, written + rest[filled:], tmp_path)
+        assert (0, b"") == (finished.returncode, finished.stderr), \
+            "exit status and the error stream"
+        check_quit_run(finished)
     finally:
         os.close(reader)
         if filler is not None:

@@ -13,8 +13,7 @@ import pytest
 
 from sq_stack_testing.modes import check_settings
 from sq_stack_testing.pause import fg, quit_to_the_pause, raw_mode_taken, stopped
-from sq_stack_testing.program import under_test
-from sq_stack_testing.terminal import SHELL_PROMPT
+from sq_stack_testing.program import under_test, wait_for
 
 pytestmark = pytest.mark.linux
 
@@ -77,6 +76,24 @@ def one_key_ends_it(shell, run, before, prompt=True):
     before.check(ShellSettings(shell, "after"), "after the key", prompt)
 
 
+def the_shell_has_seen_it_stopped(shell):
+    """Wait until the shell's `jobs` shows its job stopped, asking again
+    meanwhile: a shell that is told of the stop later takes fg for a job
+    that has none to bring back (tcsh: "No current job")."""
+    shell.forget()
+
+    def seen():
+        return any(word in line.lower() for line in shell.lines()
+                   for word in ("stopped", "suspended"))
+
+    def ask():
+        shell.type_line("jobs")
+        shell.pump(0.1)
+    wait_for("the shell told of its job's stop", seen, meanwhile=ask,
+             seen=lambda: f"; the screen ends: {shell.lines()[-5:]!r}")
+    shell.at_its_prompt()
+
+
 # The two ways a job stops at the pause: SIGSTOP, which the pause cannot
 # catch, so that the shell takes its terminal back in the pause's raw mode,
 # and SIGTSTP, which it gives the settings back for.
@@ -118,11 +135,8 @@ def test_bg_at_the_pause_then_fg_leaves_the_shell_as_it_was(any_shell):
     before, run = job_at_the_pause(shell)
     stopped(run)
     shell.at_its_prompt()
-    shell.forget()
     shell.type_line("bg")
     shell.wait_for("the job stopped again, waiting for fg", lambda: run.state() == "T")
-    shell.wait_for("the shell's prompt after bg",
-                   lambda: sum(SHELL_PROMPT.strip() in line for line in shell.lines()) >= 2)
-    shell.at_its_prompt()
+    the_shell_has_seen_it_stopped(shell)
     fg(run)
     one_key_ends_it(shell, run, before)
