@@ -425,21 +425,29 @@ static bool SleepUntilReadable(const struct timespec *limit) {
 /* With the pause's signals blocked, when standard input is the program's to
  * read (MaySetTerminal): read what it has now without waiting (the
  * descriptor non-blocking for that read alone), then discard whatever else
- * is pending. Returns the number of bytes read, 0 when the read found the
- * end (a terminal that hangs up); -1 when there was nothing to take: not
- * the program's to read, or nothing there, since another reader of the
- * terminal took it first. */
-static ssize_t TakeWhatIsThere(void) {
-    if (!MaySetTerminal()) return -1;
+ * is pending. Returns true when that took the key, or found the end (a
+ * terminal that hangs up); false when there was nothing to take: not the
+ * program's to read, or nothing there, since another reader of the
+ * terminal took it first. A read fails for nothing else but a hang-up,
+ * which the wait then finds (HoldRawMode). */
+static bool TakeWhatIsThere(void) {
+    if (!MaySetTerminal()) return false;
     char key[32];
     int flags = fcntl(STDIN_FILENO, F_GETFL);
     fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
     ssize_t got = read(STDIN_FILENO, key, sizeof key);
-    bool nothing = got < 0 && errno == EAGAIN;
     fcntl(STDIN_FILENO, F_SETFL, flags);
-    if (nothing) return -1;
+    if (got < 0) return false;
     tcflush(STDIN_FILENO, TCIFLUSH);
-    return got > 0 ? got : 0;
+    return true;
+}
+
+/* Once the key has come: take the bytes that follow it within key_gap of
+ * one another, each read counted whether or not it found them. */
+static void TakeTheRestOfTheKey(void) {
+    for (int reads = 1; reads < most_reads_of_a_key && SleepUntilReadable(&key_gap); reads++) {
+        TakeWhatIsThere();
+    }
 }
 
 /* Once the key has come, its bytes that follow within key_gap of one
@@ -457,10 +465,8 @@ void PlatformWaitForKey(void) {
     CatchSignals();
     BlockPauseSignals();
     while (HoldRawMode()) {
-        if (SleepUntilReadable(LookAgainIn()) && TakeWhatIsThere() >= 0) {
-            for (int reads = 1; reads < most_reads_of_a_key; reads++) {
-                if (!SleepUntilReadable(&key_gap) || TakeWhatIsThere() <= 0) break;
-            }
+        if (SleepUntilReadable(LookAgainIn()) && TakeWhatIsThere()) {
+            TakeTheRestOfTheKey();
             break;
         }
     }
