@@ -53,13 +53,25 @@ def shared_shell(module_shell):
     module_shell.recover()
 
 
+def a_held_shell(folder, name="dash"):
+    """A Shell 'name' in 'folder' that a test can hold at the instant it
+    takes its terminal back from a stopped job (SQ_STACK_HOLD_LIBRARY,
+    hold_the_foreground.cpp): the file 'hold' in its folder holds it, 'held'
+    shows up once it is held, and the file 'go' lets it go on."""
+    need_a_shell(name)
+    env = {"LD_PRELOAD": setting("SQ_STACK_HOLD_LIBRARY"), "SQ_STACK_HOLD": folder}
+    return Shell(folder, env=env, charset=under_test().terminal_charset, name=name)
+
+
 @pytest.fixture
 def held_shell(tmp_path):
-    """A shell that a test can hold at the instant it takes its terminal back
-    from a stopped job (SQ_STACK_HOLD_LIBRARY, hold_the_foreground.cpp):
-    the file 'hold' in its folder holds it, 'held' shows up once it is held,
-    and the file 'go' lets it go on. Gone at the test's end."""
-    need_a_shell()
-    env = {"LD_PRELOAD": setting("SQ_STACK_HOLD_LIBRARY"), "SQ_STACK_HOLD": str(tmp_path)}
-    with Shell(str(tmp_path), env=env, charset=under_test().terminal_charset) as shell:
+    """A dash that a test can hold (a_held_shell); gone at the test's end."""
+    with a_held_shell(str(tmp_path)) as shell:
+        yield shell
+
+
+@pytest.fixture(params=list(SHELLS))
+def held_any_shell(request, tmp_path):
+    """held_shell under each shell of terminal.SHELLS, as any_shell."""
+    with a_held_shell(str(tmp_path), request.param) as shell:
         yield shell

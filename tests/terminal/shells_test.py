@@ -7,12 +7,14 @@ as it was, and wait for its key in raw mode whatever the shell put back.
 The settings compared are those the shell's commands run in (`stty -g`
 run by the shell) and those of its prompt, where its line editor reads."""
 
+import os
 import signal
 
 import pytest
 
 from sq_stack_testing.modes import check_settings
-from sq_stack_testing.pause import fg, quit_to_the_pause, raw_mode_taken, stopped
+from sq_stack_testing.pause import continued, fg, quit_to_the_pause, raw_mode_taken, stopped
+from sq_stack_testing.preload import NOTHING_PRELOADED
 from sq_stack_testing.program import under_test, wait_for
 
 pytestmark = pytest.mark.linux
@@ -138,5 +140,33 @@ def test_bg_at_the_pause_then_fg_leaves_the_shell_as_it_was(any_shell):
     shell.type_line("bg")
     shell.wait_for("the job stopped again, waiting for fg", lambda: run.state() == "T")
     the_shell_has_seen_it_stopped(shell)
+    fg(run)
+    one_key_ends_it(shell, run, before)
+
+
+# Under busybox alone, whose line editor takes the settings it finds at its
+# prompt for its own: under the other shells the pause passes this without
+# its mark (dash's case is foreground_test's).
+@pytest.mark.parametrize("held_any_shell", ["busybox"], indirect=True)
+def test_a_continue_before_the_shell_takes_the_terminal_back_then_fg_and_the_key_leave_it(
+        held_any_shell):
+    """A stop at the pause, and a continue (kill -CONT) that lands after the
+    shell has seen the stop but before it takes its terminal back, as on a
+    busy machine: the pause takes raw mode again in the foreground, which
+    the shell then takes from it, and whose settings a line editor may take
+    for its own (busybox's does) until the job's end. fg and the key must
+    leave the shell as it was."""
+    shell = held_any_shell
+    before = ShellSettings(shell, "before")
+    run = shell.start(under_test().command, env=NOTHING_PRELOADED)
+    quit_to_the_pause(run)
+    open(shell.path("hold"), "w").close()
+    stopped(run)
+    shell.wait_for("the shell held before it takes its terminal back",
+                   lambda: os.path.exists(shell.path("held")))
+    continued(run)
+    open(shell.path("go"), "w").close()
+    shell.wait_for("the job stopped again, waiting for fg", lambda: run.state() == "T")
+    shell.at_its_prompt()
     fg(run)
     one_key_ends_it(shell, run, before)
