@@ -453,11 +453,12 @@ class ShellKind:
 
 
 # The shells a test may start, by the name of their command. Each that has
-# line editing of its own at a dumb terminal (all but dash and tcsh) sets
-# settings of its editor's while it reads a line, and gives its own back
-# before it runs a command. mksh and ksh93 set their prompt for root
-# themselves, and read it from the file that ENV names; tcsh from
-# ~/.tcshrc, fish from a function that its command line defines.
+# line editing of its own (all but dash; tcsh has it at a dumb terminal
+# once its ~/.tcshrc sets 'edit') sets settings of its editor's while it
+# reads a line, and gives its own back before it runs a command. mksh and
+# ksh93 set their prompt for root themselves, and read it from the file
+# that ENV names; tcsh from ~/.tcshrc, fish from a function that its
+# command line defines.
 SHELLS = {
     "dash": ShellKind(["dash", "-i"], "dash"),
     "bash": ShellKind(["bash", "--norc", "--noprofile", "-i"], "bash"),
@@ -472,7 +473,7 @@ SHELLS = {
                        f"function fish_prompt; echo -n '{SHELL_PROMPT}'; end"], "fish",
                       env={"HOME": "{folder}"}, status='echo "status $status"'),
     "tcsh": ShellKind(["tcsh", "-i"], "tcsh", env={"HOME": "{folder}"},
-                      files={".tcshrc": f"set prompt='{SHELL_PROMPT}'\n"}),
+                      files={".tcshrc": f"set prompt='{SHELL_PROMPT}' edit\n"}),
 }
 
 
