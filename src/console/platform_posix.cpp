@@ -7,6 +7,7 @@
  * whoever moves the foreground. Signals that a system may lack are named
  * only where it has them. */
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/select.h>
@@ -134,26 +135,35 @@ static bool SetTerminal(const struct termios *settings) {
     return tcsetattr(STDIN_FILENO, TCSANOW, settings) == 0;
 }
 
+/* True when the terminal's settings are the raw ones the pause gave it last,
+ * byte for byte: none that another program sets, since the pause's raw mode
+ * bears a mark of its own (TakeSettings). Safe in a signal handler. */
+static bool StillRaw(void) {
+    struct termios now;
+    memset(&now, 0, sizeof now);
+    return tcgetattr(STDIN_FILENO, &now) == 0 && memcmp(&now, &raw_termios, sizeof now) == 0;
+}
+
 /* Take the terminal's settings now as its own, and make the raw ones from
  * them: no line editing, no echo, and no keys with special meaning, so that
- * Ctrl-C, Ctrl-Z, Ctrl-S and the like count as key presses too. A terminal
+ * Ctrl-C, Ctrl-Z, Ctrl-S and the like count as key presses too. Settings
+ * that are the pause's own raw ones are never the terminal's own: a shell
+ * that kept them for the stopped job and put them back at fg (ksh93, fish)
+ * leaves the terminal's own as they were taken before. The raw ones read a
+ * key as soon as it comes (VMIN 1), and their inter-byte timer (VTIME 1),
+ * which does nothing when a single byte satisfies a read, is their mark:
+ * the raw mode of line editors and full-screen programs has VTIME 0
+ * (busybox's editor's is otherwise byte for byte the pause's). A terminal
  * whose settings cannot be read (it has hung up) cannot be set either, so
  * what is made then is never given to it. Safe in a signal handler. */
 static void TakeSettings(void) {
+    if (StillRaw()) return;
     tcgetattr(STDIN_FILENO, &saved_termios);
     memcpy(&raw_termios, &saved_termios, sizeof raw_termios);
     raw_termios.c_lflag &= ~(tcflag_t)(ICANON | ECHO | ISIG | IEXTEN);
     raw_termios.c_iflag &= ~(tcflag_t)(IXON);
     raw_termios.c_cc[VMIN] = 1;
-    raw_termios.c_cc[VTIME] = 0;
-}
-
-/* True when the terminal's settings are still the raw ones the pause gave
- * it, which no one else has changed since. Safe in a signal handler. */
-static bool StillRaw(void) {
-    struct termios now;
-    memset(&now, 0, sizeof now);
-    return tcgetattr(STDIN_FILENO, &now) == 0 && memcmp(&now, &raw_termios, sizeof now) == 0;
+    raw_termios.c_cc[VTIME] = 1;
 }
 
 /* True when the program may set the terminal's settings: its process group
@@ -168,9 +178,10 @@ static bool MaySetTerminal(void) {
 }
 
 /* Give the terminal its own settings back, when the pause holds raw mode:
- * in the foreground, and in the background as long as they are still the
- * pause's raw ones, which another process moved the foreground away from
- * (a shell that sets its own, as bash does, keeps them). Called with the
+ * in the foreground, and in the background only while they are still the
+ * pause's raw ones, which another process moved the foreground away from;
+ * any other settings there are another program's (a shell's own, as bash
+ * sets them, or its line editor's), which it keeps. Called with the
  * pause's signals blocked: a job in the background with SIGTTOU blocked
  * may set the settings. A terminal that has hung up has none. Safe in a
  * signal handler. */
@@ -218,10 +229,11 @@ static const int ending_signals[] = {
  * a job in the background that reads it or changes its settings. */
 static const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-/* Every signal above. The pause keeps them waiting (blocked) except where
- * it sleeps: in the wait for the key or for the foreground. So the program
- * decides what to do with the terminal, and does it, in one step that no
- * handler cuts into; and a handler runs with them blocked too. */
+/* Every signal above, and SIGCONT. The pause keeps them waiting (blocked)
+ * except where it sleeps: in the wait for the key or for the foreground.
+ * So the program decides what to do with the terminal, and does it, in one
+ * step that no handler cuts into; and a handler runs with them blocked
+ * too. */
 static sigset_t pause_signals;
 
 /* The signal mask from before the pause, which the waits give back. */
@@ -231,6 +243,10 @@ static sigset_t entry_mask;
  * replaced it. */
 static struct sigaction saved_actions[NSIG];
 static bool caught[NSIG];
+
+/* Set when the program has been continued (OnContinue), and cleared by the
+ * wait that then looks at the foreground for a while (LookAgainIn). */
+static volatile sig_atomic_t continued = 0;
 
 /* Let the pause's signals wait, or give the mask from before the pause
  * back, when any that came meanwhile is delivered. */
@@ -283,6 +299,13 @@ static void OnStopSignal(int sig) {
     errno = saved_errno;
 }
 
+/* The program has been continued, after any stop (SIGSTOP too, which no
+ * handler sees): the interrupted wait looks at once whether it is in the
+ * foreground and in its raw mode, and for a while after (LookAgainIn). */
+static void OnContinue(int) {
+    continued = 1;
+}
+
 /* Call 'visit' with each of the pause's signals and its handler. */
 static void ForEachPauseSignal(void (*visit)(int sig, void (*handler)(int))) {
     for (int sig : ending_signals) visit(sig, OnEndingSignal);
@@ -290,6 +313,7 @@ static void ForEachPauseSignal(void (*visit)(int sig, void (*handler)(int))) {
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) visit(sig, OnEndingSignal);
 #endif
     for (int sig : stop_signals) visit(sig, OnStopSignal);
+    visit(SIGCONT, OnContinue);
 }
 
 /* Count 'sig' among the pause's signals. */
@@ -309,7 +333,8 @@ static void CatchUnlessIgnored(int sig, void (*handler)(int)) {
     caught[sig] = true;
 }
 
-/* Catch every signal that would end or stop the process during the pause. */
+/* Catch every signal that would end or stop the process during the pause,
+ * and the continue. */
 static void CatchSignals(void) {
     sigprocmask(SIG_BLOCK, nullptr, &entry_mask);
     sigemptyset(&pause_signals);
@@ -342,11 +367,13 @@ static bool WaitForForeground(void) {
 }
 
 /* Make sure that the pause holds raw mode in the foreground: in the
- * background, give the settings back and wait for the foreground, then take
- * the settings as they are there and raw mode from them. Called and
- * returning with the pause's signals blocked. Returns true in the
- * foreground (with raw mode, unless the terminal refused it); false when no
- * key can come, since the program cannot wait for the foreground. */
+ * background, give the settings back and wait for the foreground; there,
+ * whenever the settings are not the pause's raw ones (none yet, or a
+ * shell's own that it put back at fg), take them as the terminal's own and
+ * raw mode from them (TakeSettings). Called and returning with the pause's
+ * signals blocked. Returns true in the foreground (with raw mode, unless
+ * the terminal refused it); false when no key can come, since the program
+ * cannot wait for the foreground. */
 static bool HoldRawMode(void) {
     while (!MaySetTerminal()) {
         GiveBackSettings();
@@ -355,7 +382,7 @@ static bool HoldRawMode(void) {
         BlockPauseSignals();
         if (!may_look_again) return false;
     }
-    if (!raw_mode_on) {
+    if (!raw_mode_on || !StillRaw()) {
         TakeSettings();
         raw_mode_on = SetTerminal(&raw_termios);
         tcgetattr(STDIN_FILENO, &raw_termios); /* as the terminal keeps them */
@@ -365,44 +392,94 @@ static bool HoldRawMode(void) {
 
 /* ============================ The wait for a key ======================== */
 
-/* How long the wait sleeps before it looks again whether the program is
- * still in the foreground: no signal says that another process (a shell
- * taking its terminal back) has moved the foreground away. A key, or a
- * hang-up, wakes it at once. */
+/* How long the wait sleeps, once continued, before it looks again whether
+ * the program is still in the foreground and in its raw mode, and how many
+ * times it looks so: no signal tells a job continued without fg that its
+ * shell, which saw it stop, then takes the terminal back, nor that a shell
+ * puts its own settings back after the continue. Otherwise a signal or the
+ * terminal wakes the wait, and it sleeps without a time limit. */
 static const struct timespec look_again = {0, 100 * 1000 * 1000};
+static const int looks_after_a_continue = 50;
+
+/* How long the bytes of one key may come apart, and at most how many more
+ * reads take them: an escape sequence that reaches the terminal in parts
+ * (a serial line, a remote terminal, a multiplexer) is the key's as long
+ * as each part comes within a tenth of a second of the one before, as in
+ * vim's 'ttimeoutlen'; a key held down repeats only later. The reads are
+ * bounded so that a stream of input cannot hold the pause. */
+static const struct timespec key_gap = {0, 100 * 1000 * 1000};
+static const int most_reads_of_a_key = 10;
+
+/* The time limit of the wait's next sleep: look_again for a while after a
+ * continue, else none. */
+static const struct timespec *LookAgainIn(void) {
+    static int looks_left = 0;
+    if (continued) {
+        continued = 0;
+        looks_left = looks_after_a_continue;
+    }
+    if (looks_left == 0) return nullptr;
+    looks_left--;
+    return &look_again;
+}
 
 /* Sleep until standard input has something to read, a signal comes, or
- * look_again has passed, the pause's signals handled meanwhile alone.
- * Returns true when there is something to read. pselect is not held to
- * the limit of open descriptors, and standard input is open and alone in
- * the set: an interruption is its only failure, which looks again. */
-static bool SleepUntilReadable(void) {
+ * 'limit' (none when null) has passed, the pause's signals handled
+ * meanwhile alone. Returns true when there is something to read. pselect
+ * is not held to the limit of open descriptors, and standard input is open
+ * and alone in the set: an interruption is its only failure. */
+static bool SleepUntilReadable(const struct timespec *limit) {
     fd_set ready;
     FD_ZERO(&ready);
     FD_SET(STDIN_FILENO, &ready);
-    return pselect(STDIN_FILENO + 1, &ready, nullptr, nullptr, &look_again, &entry_mask) > 0;
+    return pselect(STDIN_FILENO + 1, &ready, nullptr, nullptr, limit, &entry_mask) > 0;
 }
 
-/* Once the key has come, whatever else is pending (the rest of a paste that
- * has reached the terminal) is discarded. Everything but the sleep is one
- * step with the pause's signals blocked: the look at the foreground, the
- * read of the key and the flush, so that the key is read, and the input
- * flushed, only in the foreground; and the read starts once something is
- * there, so that it never waits, and a key typed for another job is left
- * to it. A key that sends several bytes (an arrow key, say) arrives in one
- * piece and is read whole. What the read finds is not looked at: a key, or
- * the nothing of a terminal that hangs up, ends the wait alike, and so does
- * a terminal whose foreground the program cannot wait for. A key typed
- * before the pause still counts. */
+/* With the pause's signals blocked, when standard input is the program's to
+ * read (MaySetTerminal): read what it has now without waiting (the
+ * descriptor non-blocking for that read alone), then discard whatever else
+ * is pending. Returns true when that took the key, or found the end (a
+ * terminal that hangs up); false when there was nothing to take: not the
+ * program's to read, or nothing there, since another reader of the
+ * terminal took it first. A read fails for nothing else but a hang-up,
+ * which the wait then finds (HoldRawMode). */
+static bool TakeWhatIsThere(void) {
+    if (!MaySetTerminal()) return false;
+    char key[32];
+    int flags = fcntl(STDIN_FILENO, F_GETFL);
+    fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
+    ssize_t got = read(STDIN_FILENO, key, sizeof key);
+    fcntl(STDIN_FILENO, F_SETFL, flags);
+    if (got < 0) return false;
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    return true;
+}
+
+/* Once the key has come: take the bytes that follow it within key_gap of
+ * one another, each read counted whether or not it found them. */
+static void TakeTheRestOfTheKey(void) {
+    for (int reads = 1; reads < most_reads_of_a_key && SleepUntilReadable(&key_gap); reads++) {
+        TakeWhatIsThere();
+    }
+}
+
+/* Once the key has come, its bytes that follow within key_gap of one
+ * another are taken with it, and whatever else is pending (the rest of a
+ * paste that has reached the terminal) is discarded. Everything but the
+ * sleeps is one step with the pause's signals blocked: the look at the
+ * foreground, the read of the key and the flush, so that the key is read,
+ * and the input flushed, only in the foreground; and the read never waits:
+ * a key typed for another job is left to it, and a key that another reader
+ * of the terminal took sends the pause back to its sleep. What the read
+ * finds is not looked at: a key, or the nothing of a terminal that hangs
+ * up, ends the wait alike, and so does a terminal whose foreground the
+ * program cannot wait for. A key typed before the pause still counts. */
 void PlatformWaitForKey(void) {
     CatchSignals();
     BlockPauseSignals();
     while (HoldRawMode()) {
-        if (SleepUntilReadable() && MaySetTerminal()) {
-            char key[32];
-            ssize_t got = read(STDIN_FILENO, key, sizeof key);
-            (void)got;
-            tcflush(STDIN_FILENO, TCIFLUSH);
+        if (SleepUntilReadable(LookAgainIn()) && TakeWhatIsThere()) {
+            TakeTheRestOfTheKey();
             break;
         }
     }

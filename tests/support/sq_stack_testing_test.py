@@ -359,7 +359,7 @@ LEFT_RUNNING = textwrap.dedent("""\
         shell.wait_for("the stop", lambda: "Stopped" in "".join(shell.lines()))
         started["a stopped job"] = stopped.pid
         started["a foreground job"] = shell.start(["sleep", "600"]).pid
-        started["the shell"] = shell.dash.pid
+        started["the shell"] = shell.leader.pid
         started["on a pipe"] = subprocess.Popen(["cat"], stdin=subprocess.PIPE).pid
         beside = terminals[2].start(["sleep", "600"], beside=True)
         beside.signal(signal.SIGSTOP)

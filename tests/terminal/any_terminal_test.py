@@ -17,16 +17,19 @@ program is doing, from its process state. A hang-up is the test closing its
 end of the terminal."""
 
 import errno
+import os
 import signal
+import subprocess
+import time
 
 import pytest
 
-from sq_stack_testing.pause import (an_ending_signal_gives_them_back, continued,
+from sq_stack_testing.pause import (PAUSE_HOLDS, an_ending_signal_gives_them_back, continued,
                                     hung_up_while_stopped, raw_mode_taken, stopped,
                                     the_key_ends_the_pause, the_pause_holds,
                                     the_settings_are_as_they_were)
-from sq_stack_testing.program import (check_output, every_wait_refused, under_test,
-                                      wait_until_asleep)
+from sq_stack_testing.program import (check_output, every_wait_refused, read_with_deadline,
+                                      under_test, wait_until_asleep)
 from sq_stack_testing.steps import end_at_value_step, quit_step, session
 from sq_stack_testing.terminal import ENTER
 from sq_stack_testing.texts import PAUSE, error_line
@@ -102,6 +105,92 @@ def test_ctrl_d_at_a_terminal_in_line_mode_ends_the_input(terminal, tmp_path, ty
     run = start(terminal, tmp_path, typed, own_session=True)
     raw_mode_taken(run)
     check_quit_run(the_key_ends_the_pause(run), [step])
+
+
+def wake_ups(run):
+    """How many times the program has gone to sleep and woken since it
+    started (its voluntary context switches)."""
+    with open(f"/proc/{run.pid}/status") as f:
+        return next(int(line.split()[1]) for line in f
+                    if line.startswith("voluntary_ctxt_switches:"))
+
+
+def test_the_pause_sleeps_while_nothing_happens(terminal, tmp_path):
+    """No signal and no key: the pause does not wake to look at anything."""
+    run = start(terminal, tmp_path, own_session=True)
+    raw_mode_taken(run)
+    before = wake_ups(run)
+    time.sleep(PAUSE_HOLDS)
+    assert before == wake_ups(run), "the pause woke while nothing happened"
+    check_quit_run(the_key_ends_the_pause(run))
+
+
+def test_a_stop_during_the_pause_s_last_write_to_a_full_pipe_leaves_that_write_whole(
+        terminal, tmp_path):
+    """Standard output a pipe (a FIFO) that the test fills while the pause
+    waits, so that the pause's last write, its line break, waits for room:
+    a stop and a continue then must leave that write whole, as during any
+    write outside the pause, whose handling of signals is gone by then."""
+    fifo = tmp_path / "out"
+    os.mkfifo(fifo)
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    filler = None
+    try:
+        run = start(terminal, tmp_path, output=str(tmp_path))
+        raw_mode_taken(run)
+        written = read_until_quiet(reader)
+        filler = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        filled = fill(filler)
+        terminal.type("x")
+        terminal.wait_for("the settings given back",
+                          lambda: terminal.settings() == run.start_settings)
+        wait_until_asleep(run.pid, "the program waiting for room in the pipe")
+        stopped(run)
+        run.signal(signal.SIGCONT)
+        os.close(filler)
+        filler = None
+        rest = read_with_deadline(reader)
+        assert b"x" * filled == rest[:filled], "the bytes that filled the pipe"
+        finished = finished_with(run, written + rest[filled:], tmp_path)
+        assert (0, b"") == (finished.returncode, finished.stderr), \
+            "exit status and the error stream"
+        check_quit_run(finished)
+    finally:
+        os.close(reader)
+        if filler is not None:
+            os.close(filler)
+
+
+def read_until_quiet(fd):
+    """What the non-blocking descriptor 'fd' holds now."""
+    data = b""
+    while True:
+        try:
+            chunk = os.read(fd, 65536)
+        except BlockingIOError:
+            return data
+        data += chunk
+
+
+def fill(fd):
+    """Write to the non-blocking pipe 'fd' until it is full, the last bytes
+    one at a time; how many were written."""
+    count = 0
+    for size in (4096, 1):
+        while True:
+            try:
+                count += os.write(fd, b"x" * size)
+            except BlockingIOError:
+                break
+    return count
+
+
+def finished_with(run, stdout, folder):
+    """The finished run whose output was 'stdout', its error stream the
+    file err in 'folder'."""
+    status = run.wait_for_end()
+    return subprocess.CompletedProcess(run.process.args, status, stdout,
+                                       (folder / "err").read_bytes())
 
 
 # ---------------------------------------------------------------- signals

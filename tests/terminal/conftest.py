@@ -1,17 +1,19 @@
-"""The terminal tests' shells: an interactive dash on a terminal of the
+"""The terminal tests' shells: an interactive shell on a terminal of the
 test's own (terminal.Shell) that reads the program under test's texts, for
-a program started as its job."""
+a program started as its job: dash, which puts back no terminal settings
+of its own, or, where a test takes any_shell, each of the shells people
+use (terminal.SHELLS)."""
 
 import pytest
 
 from sq_stack_testing.program import under_test
 from sq_stack_testing.settings import setting, skip_unless
-from sq_stack_testing.terminal import Shell
+from sq_stack_testing.terminal import SHELLS, Shell
 
 
-def need_a_shell():
-    """Skip without dash (fail in CI)."""
-    skip_unless("dash")
+def need_a_shell(name="dash"):
+    """Skip without the shell 'name' (fail in CI)."""
+    skip_unless(SHELLS[name].command[0])
 
 
 @pytest.fixture
@@ -19,6 +21,17 @@ def shell(tmp_path):
     """A shell working in a folder of its own; gone at the test's end."""
     need_a_shell()
     with Shell(str(tmp_path), charset=under_test().terminal_charset) as shell:
+        yield shell
+
+
+@pytest.fixture(params=list(SHELLS))
+def any_shell(request, tmp_path):
+    """The shell fixture under each shell of terminal.SHELLS in turn (its
+    name the case's id); a test parametrises any_shell indirectly for a few
+    of them alone."""
+    need_a_shell(request.param)
+    with Shell(str(tmp_path), charset=under_test().terminal_charset,
+               name=request.param) as shell:
         yield shell
 
 
@@ -40,13 +53,25 @@ def shared_shell(module_shell):
     module_shell.recover()
 
 
+def a_held_shell(folder, name="dash"):
+    """A Shell 'name' in 'folder' that a test can hold at the instant it
+    takes its terminal back from a stopped job (SQ_STACK_HOLD_LIBRARY,
+    hold_the_foreground.cpp): the file 'hold' in its folder holds it, 'held'
+    shows up once it is held, and the file 'go' lets it go on."""
+    need_a_shell(name)
+    env = {"LD_PRELOAD": setting("SQ_STACK_HOLD_LIBRARY"), "SQ_STACK_HOLD": folder}
+    return Shell(folder, env=env, charset=under_test().terminal_charset, name=name)
+
+
 @pytest.fixture
 def held_shell(tmp_path):
-    """A shell that a test can hold at the instant it takes its terminal back
-    from a stopped job (SQ_STACK_HOLD_LIBRARY, hold_the_foreground.cpp):
-    the file 'hold' in its folder holds it, 'held' shows up once it is held,
-    and the file 'go' lets it go on. Gone at the test's end."""
-    need_a_shell()
-    env = {"LD_PRELOAD": setting("SQ_STACK_HOLD_LIBRARY"), "SQ_STACK_HOLD": str(tmp_path)}
-    with Shell(str(tmp_path), env=env, charset=under_test().terminal_charset) as shell:
+    """A dash that a test can hold (a_held_shell); gone at the test's end."""
+    with a_held_shell(str(tmp_path)) as shell:
+        yield shell
+
+
+@pytest.fixture(params=list(SHELLS))
+def held_any_shell(request, tmp_path):
+    """held_shell under each shell of terminal.SHELLS, as any_shell."""
+    with a_held_shell(str(tmp_path), request.param) as shell:
         yield shell

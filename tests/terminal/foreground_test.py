@@ -90,7 +90,7 @@ def test_a_pause_continued_in_the_background_leaves_the_terminal_to_the_shell(sh
     shell.forget()
     shell.type_line("sleep 2")
     shell.wait_for("sleep in the foreground",
-                   lambda: shell.foreground() not in (shell.dash.pid, run.pid))
+                   lambda: shell.foreground() not in (shell.leader.pid, run.pid))
     shell.type_line("echo typed for the shell")
     if stty:
         shell.stty(*stty)

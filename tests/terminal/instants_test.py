@@ -1,20 +1,23 @@
 """The pause against a signal at the instants no signal from outside can be
 aimed at: inside the change of the terminal's settings that takes raw mode,
 or that gives the terminal its own settings back once the key has come,
-just before the change or just after it. A library preloaded into the
-program (raise_in_call.cpp) raises the signal there. The program
+just before the change or just after it; and between its wake for a key
+and its read, where another reader of the terminal takes the key. A
+library preloaded into the program (raise_in_call.cpp) raises the signal
+there, or takes the key. The program
 runs as a job of an interactive dash on a terminal of the test's own
 (terminal.Shell), which puts back no terminal settings of its own: what the
 program leaves is what the next command gets."""
 
 import signal
+import time
 
 import pytest
 
-from sq_stack_testing.pause import (an_ending_signal_gives_them_back, fg, quit_to_the_pause,
-                                    stopped, the_key_ends_the_pause,
-                                    the_settings_are_as_they_were)
-from sq_stack_testing.preload import raising
+from sq_stack_testing.pause import (PAUSE_HOLDS, an_ending_signal_gives_them_back, fg,
+                                    quit_to_the_pause, raw_mode_taken, stopped,
+                                    the_key_ends_the_pause, the_settings_are_as_they_were)
+from sq_stack_testing.preload import raising, taking_the_key
 from sq_stack_testing.program import under_test
 from sq_stack_testing.terminal import ENTER
 
@@ -55,3 +58,26 @@ def test_a_signal_inside_the_change_of_settings_leaves_the_terminal_as_it_was(
     run.wait_for_end()
     the_settings_are_as_they_were(run, "after fg")
     assert shell.status() == 0, "exit status"
+
+
+def test_a_key_that_another_reader_takes_leaves_the_pause_waiting_its_signals_acting(
+        terminal, tmp_path):
+    """The terminal is not the controlling one, and another reader of it
+    (preloaded into the program, raise_in_call.cpp) takes the key the pause
+    woke for: the pause must go back to its wait, where SIGTERM ends it at
+    once, the terminal's settings back, and not sit in a read with every
+    signal held until another key comes."""
+    taken = tmp_path / "taken"
+    terminal.type("0" + ENTER)
+    run = terminal.start(under_test().command, beside=True, own_session=True,
+                         env=taking_the_key(taken))
+    raw_mode_taken(run)
+    terminal.type("x")
+    terminal.wait_for("the key taken by the other reader",
+                      lambda: taken.exists() and taken.read_bytes() == b"x")
+    run.signal(signal.SIGTERM)
+    deadline = time.monotonic() + PAUSE_HOLDS
+    while run.running() and time.monotonic() < deadline:
+        time.sleep(0.01)
+    assert not run.running(), f"SIGTERM ended the pause within {PAUSE_HOLDS} s"
+    an_ending_signal_gives_them_back(run, signal.SIGTERM, send=False)

@@ -8,14 +8,22 @@
  * editing off, "cooked" for the one that turns it on, "tcflush" or
  * "tcdrain"; and which of those calls, counted from 1 (the first by
  * default). Only that call raises. Without the variable every call goes
- * through unchanged. */
+ * through unchanged.
+ *
+ * It also plays another reader of the terminal that takes the key first:
+ * SQ_STACK_TAKE="FILE" has the first pselect that finds standard input
+ * readable read what is there itself, and write it to FILE, before the
+ * program looks; the program then finds nothing to read. */
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/select.h>
 #include <termios.h>
+#include <unistd.h>
 
 /* Where to raise, read once as the program starts; 'sig' 0 when nowhere. */
 static struct {
@@ -71,4 +79,23 @@ extern "C" int tcdrain(int fd) {
     using Real = int (*)(int);
     static Real real = (Real)dlsym(RTLD_NEXT, "tcdrain");
     return Around("tcdrain", real, fd);
+}
+
+extern "C" int pselect(int count, fd_set *readable, fd_set *writable, fd_set *failed,
+                       const struct timespec *limit, const sigset_t *mask) {
+    using Real =
+        int (*)(int, fd_set *, fd_set *, fd_set *, const struct timespec *, const sigset_t *);
+    static Real real = (Real)dlsym(RTLD_NEXT, "pselect");
+    static const char *take = getenv("SQ_STACK_TAKE");
+    int ready = real(count, readable, writable, failed, limit, mask);
+    if (take && ready > 0 && FD_ISSET(STDIN_FILENO, readable)) {
+        char taken[64];
+        ssize_t got = read(STDIN_FILENO, taken, sizeof taken);
+        int file = open(take, O_WRONLY | O_CREAT | O_APPEND, 0600);
+        bool kept = got > 0 && file >= 0 && write(file, taken, (size_t)got) == got;
+        close(file);
+        if (!kept) abort(); /* the test would wait for the file in vain */
+        take = nullptr;
+    }
+    return ready;
 }

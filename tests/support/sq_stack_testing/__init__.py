@@ -10,7 +10,7 @@
   model_check  a run with its output capped, checked against the model
   terminal     a pseudo-terminal of the test's own, and the one way to
                start a program on it, beside it, or as a job of an
-               interactive dash on it
+               interactive shell on it (dash, or another of SHELLS)
   start        the options a program starts with there (signals ignored
                or blocked, a session of its own, ...), checked before it
                starts, and the launcher that gives them to a shell's job

@@ -32,8 +32,8 @@ from sq_stack_testing.terminal import ENTER, is_raw
 
 # How long a pause must still be waiting before a test calls it waiting.
 PAUSE_HOLDS = 1.0
-# The states of a program that waits: asleep, or awake for a moment to look
-# whether it is still in the foreground.
+# The states of a program that waits: asleep, or, for a while after a
+# continue, awake for a moment to look whether it is still in the foreground.
 WAITING = ("S", "R")
 
 
@@ -55,8 +55,8 @@ def raw_mode_taken(run, when="at the pause"):
 
 
 def the_pause_holds(run, when=""):
-    """Fail unless the pause still waits for its key (asleep, or awake for a
-    moment to look at the foreground), with the terminal in raw mode, a
+    """Fail unless the pause still waits for its key (asleep, or, after a
+    continue, awake for a moment to look at the foreground), with the terminal in raw mode, a
     while later."""
     time.sleep(PAUSE_HOLDS)
     assert run.state() in WAITING, f"the pause waits for its key {when}"

@@ -1,7 +1,8 @@
 """The libraries that terminal tests preload, as the variables a program
 started with them gets: into the program, raise_in_call.cpp, which raises a
-signal inside one of the pause's calls; for a job of a shell that has a
-library of its own preloaded, none."""
+signal inside one of the pause's calls, or takes the key before the pause
+can read it; for a job of a shell that has a library of its own preloaded,
+none."""
 
 import os
 
@@ -17,6 +18,13 @@ def raising(sig, when, call, nth=1):
     asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
     return {"LD_PRELOAD": setting("SQ_STACK_RAISE_LIBRARY"),
             "SQ_STACK_RAISE": f"{int(sig)} {when} {call} {nth}", "ASAN_OPTIONS": asan}
+
+
+def taking_the_key(file):
+    """The variables that preload raise_in_call.cpp into the program to take
+    the first key it wakes for before it reads it, as another reader of its
+    terminal would, and write it to 'file'."""
+    return {**raising(0, "before", "none"), "SQ_STACK_TAKE": str(file)}
 
 
 # For a job of a shell with a library preloaded: none in the program.

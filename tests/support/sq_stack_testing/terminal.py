@@ -14,6 +14,9 @@ The terminal:
                                 program may have left them
     shell = Shell(folder)       a Terminal with an interactive dash on it,
                                 working in 'folder', for job control;
+                                name="bash" (or another of SHELLS) starts
+                                that shell instead, with none of the
+                                user's start-up files and the prompt "$ ";
                                 env={...} adds to the shell's environment,
                                 charset= as for a Terminal
     term.foreground()           the process group in its foreground
@@ -76,7 +79,9 @@ Reading and typing:
                                   modes.check_settings compares two by name
     shell.command(line)           a line for the shell, up to its next prompt
     shell.shown()                 the lines without the shell's prompt
-    shell.status()                the shell's $?
+    shell.status()                the shell's $? ($status in fish)
+    shell.at_its_prompt()         wait until the shell waits at its prompt;
+                                  the terminal's settings there
 
 The end:
     term.hang_up()   close the pty's master side, as a window closes
@@ -439,20 +444,67 @@ SHELL_PROMPT = "$ "
 LAUNCHER = [sys.executable, "-B", os.path.abspath(start.__file__)]
 
 
-class Shell(Terminal):
-    """An interactive dash on a terminal of its own, working in 'folder',
-    from which programs start as its jobs. dash puts back no terminal
-    settings of its own, so what a job leaves is what the next command
-    gets."""
+class ShellKind:
+    """How a test starts one shell: 'command', interactive, reading none of
+    the user's start-up files; 'env', the variables that give it the prompt
+    SHELL_PROMPT, and 'files', those it reads for it instead (a name in the
+    shell's folder, and its text; {folder} in 'env' names the folder);
+    'status', the line that prints $? as "status N"; 'package', the Debian
+    package that has it."""
 
-    def __init__(self, folder, env=None, charset="UTF-8"):
-        """Start the shell, with the variables 'env' added to its
+    def __init__(self, command, package, env=None, files=None,
+                 status='echo "status $?"'):
+        self.command = command
+        self.package = package
+        self.env = env or {"PS1": SHELL_PROMPT}
+        self.files = files or {}
+        self.status = status
+
+
+# The shells a test may start, by the name of their command. Each that has
+# line editing of its own (all but dash; tcsh has it at a dumb terminal
+# once its ~/.tcshrc sets 'edit') sets settings of its editor's while it
+# reads a line, and gives its own back before it runs a command. mksh and
+# ksh93 set their prompt for root themselves, and read it from the file
+# that ENV names; tcsh from ~/.tcshrc, fish from a function that its
+# command line defines.
+SHELLS = {
+    "dash": ShellKind(["dash", "-i"], "dash"),
+    "bash": ShellKind(["bash", "--norc", "--noprofile", "-i"], "bash"),
+    "zsh": ShellKind(["zsh", "-f", "-i"], "zsh"),
+    "mksh": ShellKind(["mksh", "-i"], "mksh", env={"ENV": "{folder}/.shrc"},
+                      files={".shrc": f"PS1='{SHELL_PROMPT}'\n"}),
+    "ksh93": ShellKind(["ksh93", "-i"], "ksh93u+m", env={"ENV": "{folder}/.shrc"},
+                       files={".shrc": f"PS1='{SHELL_PROMPT}'\n"}),
+    "busybox": ShellKind(["busybox", "sh", "-i"], "busybox",
+                         env={"PS1": SHELL_PROMPT, "ENV": "/dev/null"}),
+    "fish": ShellKind(["fish", "--no-config", "-i", "-C",
+                       f"function fish_prompt; echo -n '{SHELL_PROMPT}'; end"], "fish",
+                      env={"HOME": "{folder}"}, status='echo "status $status"'),
+    "tcsh": ShellKind(["tcsh", "-i"], "tcsh", env={"HOME": "{folder}"},
+                      files={".tcshrc": f"set prompt='{SHELL_PROMPT}' edit\n"}),
+}
+
+
+class Shell(Terminal):
+    """An interactive shell (dash, or another of SHELLS) on a terminal of its
+    own, working in 'folder', from which programs start as its jobs. dash
+    puts back no terminal settings of its own, so what a job leaves is what
+    the next command gets; the others may (see SHELLS)."""
+
+    def __init__(self, folder, env=None, charset="UTF-8", name="dash"):
+        """Start the shell 'name', with the variables 'env' added to its
         environment, on a terminal that reads 'charset', and wait for its
         prompt."""
         super().__init__(charset)
         self.folder = folder
-        self.dash = super().start(["dash", "-i"], env={"PS1": SHELL_PROMPT, **(env or {})},
-                                  cwd=folder)
+        self.name = name
+        self.kind = SHELLS[name]
+        for file, text in self.kind.files.items():
+            with open(self.path(file), "w") as f:
+                f.write(text)
+        own = {key: value.format(folder=folder) for key, value in self.kind.env.items()}
+        self.leader = super().start(self.kind.command, env={**own, **(env or {})}, cwd=folder)
         self.job = None
         self.wait_for("the shell's prompt", lambda: self.lines()[-1:] == [SHELL_PROMPT.strip()])
 
@@ -495,6 +547,14 @@ class Shell(Terminal):
         self.type_line(line)
         self.wait_for_prompt(SHELL_PROMPT, 2)  # the line's own, and the next
 
+    def at_its_prompt(self):
+        """Wait until the shell shows its prompt at the end of the screen
+        and sleeps, waiting for a line; the terminal's settings then, as
+        the shell's line editor keeps them there."""
+        self.wait_for("the shell's prompt", lambda: self.lines()[-1:] == [SHELL_PROMPT.strip()])
+        self.wait_until_asleep(self.leader.pid, "the shell waiting at its prompt")
+        return self.settings()
+
     def shown(self):
         """The screen's lines as shown now, without the shell's prompt
         before them."""
@@ -505,7 +565,7 @@ class Shell(Terminal):
         def statuses():
             return [line for line in self.shown() if line.startswith("status ")]
         shown = len(statuses())
-        self.type_line('echo "status $?"')
+        self.type_line(self.kind.status)
         self.wait_for("the shell's answer", lambda: len(statuses()) > shown)
         return int(statuses()[-1].split()[1])
 

@@ -1,0 +1,69 @@
+"""The pause's key as its bytes reach the terminal: a key that sends
+several (an escape sequence) may arrive in parts, as over a serial line or
+a remote terminal, and every part that comes close behind the one before is
+the key's, never the shell's; a stream of bytes that never stops cannot
+hold the pause. The program runs as a job of an interactive shell on a
+terminal of the test's own (terminal.Shell): dash, which reads the bytes
+left to it as they are, and bash, whose line editor reads an escape
+sequence's tail as text."""
+
+import time
+
+import pytest
+
+from sq_stack_testing.pause import quit_to_the_pause
+from sq_stack_testing.program import RUN_TIMEOUT, under_test
+from sq_stack_testing.terminal import ENTER
+
+pytestmark = pytest.mark.linux
+
+# How far apart the parts of a key come, in seconds: well inside the
+# pause's bound for the bytes of one key (a tenth of a second).
+APART = 0.001
+
+# Each case: a key's bytes, in the parts that reach the terminal.
+KEYS_IN_PARTS = [
+    pytest.param(["\x1b", "[A"], id="Up as ESC, then [A"),
+    pytest.param(["\x1b[", "A"], id="Up as ESC [, then A"),
+    pytest.param(["\x1b", "[", "A"], id="Up in three parts"),
+    pytest.param(["\x1b", "[15~"], id="F5 as ESC, then [15~"),
+]
+
+
+@pytest.mark.parametrize("any_shell", ["dash", "bash"], indirect=True)
+@pytest.mark.parametrize("parts", KEYS_IN_PARTS)
+def test_a_key_whose_bytes_come_in_parts_leaves_nothing_to_the_shell(any_shell, parts):
+    shell = any_shell
+    run = shell.start(under_test().command)
+    quit_to_the_pause(run)
+    for part in parts:
+        shell.type(part)
+        time.sleep(APART)
+    run.wait_for_end()
+    shell.command("echo typed for the shell")
+    assert "typed for the shell" in shell.shown(), \
+        f"the shell's line as it was typed: {shell.shown()[-3:]!r}"
+    assert shell.status() == 0, "the shell ran its line alone"
+
+
+# How often the stream's bytes come, in seconds: closer together than the
+# bytes of one key may be.
+STREAM_PACE = 0.02
+
+
+def test_a_stream_of_bytes_cannot_hold_the_pause(shell):
+    """A byte every 20 ms, without end: the pause takes a few tenths of a
+    second of them with its key, then ends while the stream goes on, and
+    what comes after reaches the shell (blanks, and then its line)."""
+    run = shell.start(under_test().command)
+    quit_to_the_pause(run)
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while run.running():
+        assert time.monotonic() < deadline, f"the pause ended within {RUN_TIMEOUT} s"
+        shell.type(" ")
+        time.sleep(STREAM_PACE)
+    for _ in range(5):
+        shell.type(" ")
+        time.sleep(STREAM_PACE)
+    shell.type("echo after the stream" + ENTER)
+    shell.wait_for("the shell's line run", lambda: "after the stream" in shell.shown())
