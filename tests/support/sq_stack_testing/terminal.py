@@ -467,7 +467,9 @@ class ShellKind:
 # reads a line, and gives its own back before it runs a command. mksh and
 # ksh93 set their prompt for root themselves, and read it from the file
 # that ENV names; tcsh from ~/.tcshrc, fish from a function that its
-# command line defines.
+# command line defines. fish keeps its files in HOME and in
+# XDG_RUNTIME_DIR (else in /tmp/fish.USER), both the test's folder, so that
+# it leaves nothing behind.
 SHELLS = {
     "dash": ShellKind(["dash", "-i"], "dash"),
     "bash": ShellKind(["bash", "--norc", "--noprofile", "-i"], "bash"),
@@ -480,7 +482,8 @@ SHELLS = {
                          env={"PS1": SHELL_PROMPT, "ENV": "/dev/null"}),
     "fish": ShellKind(["fish", "--no-config", "-i", "-C",
                        f"function fish_prompt; echo -n '{SHELL_PROMPT}'; end"], "fish",
-                      env={"HOME": "{folder}"}, status='echo "status $status"'),
+                      env={"HOME": "{folder}", "XDG_RUNTIME_DIR": "{folder}"},
+                      status='echo "status $status"'),
     "tcsh": ShellKind(["tcsh", "-i"], "tcsh", env={"HOME": "{folder}"},
                       files={".tcshrc": f"set prompt='{SHELL_PROMPT}' edit\n"}),
 }
