@@ -467,9 +467,9 @@ class ShellKind:
 # reads a line, and gives its own back before it runs a command. mksh and
 # ksh93 set their prompt for root themselves, and read it from the file
 # that ENV names; tcsh from ~/.tcshrc, fish from a function that its
-# command line defines. fish keeps its files in HOME and in
-# XDG_RUNTIME_DIR (else in /tmp/fish.USER), both the test's folder, so that
-# it leaves nothing behind.
+# command line defines. Every shell's HOME is its folder (Shell); fish
+# keeps files in XDG_RUNTIME_DIR too (else in /tmp/fish.USER), the folder
+# as well, so that it leaves nothing behind.
 SHELLS = {
     "dash": ShellKind(["dash", "-i"], "dash"),
     "bash": ShellKind(["bash", "--norc", "--noprofile", "-i"], "bash"),
@@ -482,9 +482,8 @@ SHELLS = {
                          env={"PS1": SHELL_PROMPT, "ENV": "/dev/null"}),
     "fish": ShellKind(["fish", "--no-config", "-i", "-C",
                        f"function fish_prompt; echo -n '{SHELL_PROMPT}'; end"], "fish",
-                      env={"HOME": "{folder}", "XDG_RUNTIME_DIR": "{folder}"},
-                      status='echo "status $status"'),
-    "tcsh": ShellKind(["tcsh", "-i"], "tcsh", env={"HOME": "{folder}"},
+                      env={"XDG_RUNTIME_DIR": "{folder}"}, status='echo "status $status"'),
+    "tcsh": ShellKind(["tcsh", "-i"], "tcsh",
                       files={".tcshrc": f"set prompt='{SHELL_PROMPT}' edit\n"}),
 }
 
@@ -506,7 +505,10 @@ class Shell(Terminal):
         for file, text in self.kind.files.items():
             with open(self.path(file), "w") as f:
                 f.write(text)
-        own = {key: value.format(folder=folder) for key, value in self.kind.env.items()}
+        # Its home is its folder, where a shell writes its history and the
+        # like, so that it leaves nothing in the user's.
+        own = {"HOME": folder,
+               **{key: value.format(folder=folder) for key, value in self.kind.env.items()}}
         self.leader = super().start(self.kind.command, env={**own, **(env or {})}, cwd=folder)
         self.job = None
         self.wait_for("the shell's prompt", lambda: self.lines()[-1:] == [SHELL_PROMPT.strip()])
