@@ -1,11 +1,11 @@
 /* platform_posix.cpp -- the console's platform part on Linux and the other
- * POSIX systems: block reads of standard input, whole writes of standard
- * output (in UTF-8 at a terminal whose locale speaks it, charset_posix.h,
- * else as the texts are stored), and the wait for one key at the pause, with the terminal in raw
- * mode for that key while the program is in its foreground, and always
- * restored, whatever signal arrives meanwhile and whenever it arrives, and
- * whoever moves the foreground. Signals that a system may lack are named
- * only where it has them. */
+ * POSIX systems: block reads of standard input; whole writes of standard
+ * output, in UTF-8 at a terminal whose locale speaks it (charset_posix.h),
+ * else as the texts are stored; and the wait for one key at the pause, with
+ * the terminal in raw mode for that key while the program is in its
+ * foreground, and always restored, whatever signal arrives meanwhile and
+ * whenever it arrives, and whoever moves the foreground. Signals that a
+ * system may lack are named only where it has them. */
 
 #include <fcntl.h>
 #include <poll.h>

@@ -19,7 +19,7 @@ from sq_stack_testing import texts
 from sq_stack_testing.compare import describe_difference
 from sq_stack_testing.pause import quit_to_the_pause, the_key_ends_the_pause, the_pause_holds
 from sq_stack_testing.program import buffer_size, under_test
-from sq_stack_testing.steps import list_step, push_step, session, quit_step
+from sq_stack_testing.steps import list_step, push_step, quit_step, session
 from sq_stack_testing.terminal import Terminal, ctrl
 
 pytestmark = pytest.mark.linux

@@ -10,6 +10,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,12 +39,12 @@ class CharsetOpenForTerminal : public testing::TestWithParam<LocaleCase> {
     void SetUp() override {
         for (const char *name : locale_variables) {
             const char *value = getenv(name);
-            saved.push_back(value ? std::string(value) : std::string("\x01"));
+            saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
         }
     }
     void TearDown() override {
         for (size_t i = 0; i < saved.size(); i++)
-            Set(locale_variables[i], saved[i] == "\x01" ? nullptr : saved[i].c_str());
+            Set(locale_variables[i], saved[i] ? saved[i]->c_str() : nullptr);
         setlocale(LC_CTYPE, "C");
     }
     static void Set(const char *name, const char *value) {
@@ -52,7 +53,7 @@ class CharsetOpenForTerminal : public testing::TestWithParam<LocaleCase> {
         else
             unsetenv(name);
     }
-    std::vector<std::string> saved;
+    std::vector<std::optional<std::string>> saved;  // nullopt: not set
 };
 
 TEST_P(CharsetOpenForTerminal, ConvertsOnlyWhereTheLocaleSpeaksUtf8) {
