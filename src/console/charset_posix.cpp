@@ -1,12 +1,14 @@
-/* charset_posix.cpp -- the texts converted to UTF-8 for a terminal whose
- * locale speaks it, with the C library's iconv and its own converters (no
- * table of the program's). */
+/* charset_posix.cpp -- the texts converted to UTF-8 for a terminal that
+ * speaks it, with the C library's iconv and its own converters (no table of
+ * the program's). */
 
 #include "console/charset_posix.h"
 
+#include <ctype.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <stdlib.h>
 
 #include <cstring>
 
@@ -15,9 +17,54 @@
 /* The conversion from the stored set to UTF-8, once it is open. */
 static iconv_t converter;
 
+/* The name of the locale that sets the character set, as the C library
+ * picks it: the first of LC_ALL, LC_CTYPE and LANG that is set and not
+ * empty. Null when none is. */
+static const char *LocaleName(void) {
+    static const char *const variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char *variable : variables) {
+        const char *name = getenv(variable);
+        if (name && *name) return name;
+    }
+    return nullptr;
+}
+
+/* True when the 'size' bytes at 'set' name UTF-8, in any case and with or
+ * without its hyphen ("UTF-8", "utf8"), as locale names spell it. */
+static bool NamesUtf8(const char *set, size_t size) {
+    const char *want = "utf8";
+    for (size_t i = 0; i < size; i++) {
+        if (set[i] == '-') continue;
+        if (*want == '\0' || tolower((unsigned char)set[i]) != *want) return false;
+        want++;
+    }
+    return *want == '\0';
+}
+
+/* The character set of a locale the system lacks, from its name alone
+ * (language_TERRITORY.SET@modifier): true when SET names UTF-8. A name
+ * without one says nothing, and keeps the stored bytes. */
+static bool NameSpeaksUtf8(const char *name) {
+    const char *dot = strchr(name, '.');
+    if (!dot) return false;
+    const char *set = dot + 1;
+    return NamesUtf8(set, strcspn(set, "@"));
+}
+
+/* True when the terminal reads UTF-8, by what the environment says of it:
+ * no locale at all, or C or POSIX, is one nobody configured, and nearly
+ * every terminal speaks UTF-8; a locale the system has, by the character
+ * set the system gives it; one it lacks, by the set its name gives. */
+static bool TerminalSpeaksUtf8(void) {
+    const char *name = LocaleName();
+    if (!name || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0) return true;
+    if (!setlocale(LC_CTYPE, "")) return NameSpeaksUtf8(name);
+    const char *set = nl_langinfo(CODESET);
+    return NamesUtf8(set, strlen(set));
+}
+
 bool CharsetOpenForTerminal(const char *stored) {
-    setlocale(LC_CTYPE, "");
-    if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0) return false;
+    if (!TerminalSpeaksUtf8()) return false;
     converter = iconv_open("UTF-8", stored);
     return converter != (iconv_t)-1;
 }

@@ -2,8 +2,8 @@
  * shows them, on POSIX systems.
  *
  * The program stores its texts in one character set (GBK), and scripts that
- * read it through a pipe or a file compare those bytes. A terminal whose
- * locale speaks UTF-8 cannot show them, so there, and only there, they are
+ * read it through a pipe or a file compare those bytes. A terminal that
+ * reads UTF-8 cannot show them, so there, and only there, they are
  * converted on their way out, by the C library's iconv. Part of the POSIX
  * platform layer: platform_posix.cpp alone includes this. */
 
@@ -14,11 +14,15 @@
 
 /* Decide, once at the start, whether the texts stored in 'stored' (a name
  * iconv knows, such as "GBK") are converted for a terminal: true when the
- * locale that the environment names (LC_ALL, else LC_CTYPE, else LANG) has
- * the character set UTF-8 and the conversion is at hand. A locale that the
- * system lacks is the C library's fallback, "C", which keeps the texts as
- * they are stored; so does any character set other than UTF-8. Call only
- * for a terminal: it sets the program's LC_CTYPE from the environment. */
+ * terminal reads UTF-8 and the conversion is at hand. The locale that the
+ * environment names (LC_ALL, else LC_CTYPE, else LANG) tells: none at all,
+ * or C or POSIX, is a terminal nobody configured, taken for UTF-8, as
+ * nearly every terminal is; a locale the system has, by the character set
+ * the system gives it; one it lacks, by the set its name gives after the
+ * dot (UTF-8 or utf8, in any case). Every other set (GBK, GB18030 and
+ * GB2312, whose terminals read the stored bytes, among them) keeps the
+ * texts as they are stored. Call only for a terminal: it may set the
+ * program's LC_CTYPE from the environment. */
 bool CharsetOpenForTerminal(const char *stored);
 
 /* Convert the 'size' bytes at 'text' to UTF-8 and hand them to 'write', in

@@ -2,12 +2,16 @@
 test's own (terminal.Shell) that reads the program under test's texts, for
 a program started as its job: dash, which puts back no terminal settings
 of its own, or, where a test takes any_shell, each of the shells people
-use (terminal.SHELLS)."""
+use (terminal.SHELLS); and locales that the system has, made for the
+tests of the terminal's character set."""
+
+import os
+import subprocess
 
 import pytest
 
 from sq_stack_testing.program import under_test
-from sq_stack_testing.settings import setting, skip_unless
+from sq_stack_testing.settings import setting, skip_unless, skip_unless_found
 from sq_stack_testing.terminal import SHELLS, Shell
 
 
@@ -75,3 +79,21 @@ def held_any_shell(request, tmp_path):
     """held_shell under each shell of terminal.SHELLS, as any_shell."""
     with a_held_shell(str(tmp_path), request.param) as shell:
         yield shell
+
+
+# The sources of the zh_CN locale, from which localedef makes it in any
+# character set (Debian's locales package).
+ZH_CN_SOURCE = "/usr/share/i18n/locales/zh_CN"
+
+
+@pytest.fixture(scope="module")
+def made_locales(tmp_path_factory):
+    """A folder of locales made for the tests, so that a program given it as
+    LOCPATH has them whether or not the system does: zh_CN.GBK, and
+    zh_CN_plain, a UTF-8 locale whose name says nothing of its set."""
+    skip_unless_found("locales (the zh_CN locale's sources)", os.path.exists(ZH_CN_SOURCE))
+    folder = tmp_path_factory.mktemp("locales")
+    for name, charset in (("zh_CN.GBK", "GBK"), ("zh_CN_plain", "UTF-8")):
+        subprocess.run(["localedef", "-i", "zh_CN", "-f", charset, str(folder / name)],
+                       check=True, capture_output=True)
+    return str(folder)

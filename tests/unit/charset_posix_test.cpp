@@ -1,7 +1,7 @@
 // Unit tests of the conversion for a UTF-8 terminal: which locales turn it
-// on, and that the converted bytes are the texts' characters, whole and in
-// order, however many pieces they leave in. The texts here are stored as
-// the program's are (the library's -fexec-charset); u8"" gives the same
+// on (by the system's answer, by the locale's name, or for want of any), and that the converted
+// bytes are the texts' characters, whole and in order, however many pieces they leave in. The texts
+// here are stored as the program's are (the library's -fexec-charset); u8"" gives the same
 // characters in UTF-8.
 
 #include "console/charset_posix.h"
@@ -56,7 +56,7 @@ class CharsetOpenForTerminal : public testing::TestWithParam<LocaleCase> {
     std::vector<std::optional<std::string>> saved;  // nullopt: not set
 };
 
-TEST_P(CharsetOpenForTerminal, ConvertsOnlyWhereTheLocaleSpeaksUtf8) {
+TEST_P(CharsetOpenForTerminal, ConvertsOnlyForATerminalThatReadsUtf8) {
     const LocaleCase &c = GetParam();
     Set("LC_ALL", c.lc_all);
     Set("LC_CTYPE", c.lc_ctype);
@@ -64,17 +64,41 @@ TEST_P(CharsetOpenForTerminal, ConvertsOnlyWhereTheLocaleSpeaksUtf8) {
     EXPECT_EQ(c.converted, ::CharsetOpenForTerminal(c.stored));
 }
 
+// The locales xx_NOWHERE.* are ones the system lacks; C.UTF-8 one it has.
+const char *const stored = SQ_STACK_TEXTS_CHARSET;
+
 INSTANTIATE_TEST_SUITE_P(
     Locales, CharsetOpenForTerminal,
     testing::Values(
-        LocaleCase{"LangUtf8", nullptr, nullptr, "C.UTF-8", SQ_STACK_TEXTS_CHARSET, true},
-        LocaleCase{"LcCtypeUtf8", nullptr, "C.UTF-8", "C", SQ_STACK_TEXTS_CHARSET, true},
-        LocaleCase{"LcAllUtf8OverLangC", "C.UTF-8", nullptr, "C", SQ_STACK_TEXTS_CHARSET, true},
-        LocaleCase{"LcAllCOverLangUtf8", "C", nullptr, "C.UTF-8", SQ_STACK_TEXTS_CHARSET, false},
-        LocaleCase{"LangC", nullptr, nullptr, "C", SQ_STACK_TEXTS_CHARSET, false},
-        LocaleCase{"NoLocaleSet", nullptr, nullptr, nullptr, SQ_STACK_TEXTS_CHARSET, false},
-        LocaleCase{"ALocaleTheSystemLacks", nullptr, nullptr, "xx_NOWHERE.UTF-8",
-                   SQ_STACK_TEXTS_CHARSET, false},
+        // A locale the system has: the character set it gives.
+        LocaleCase{"LangUtf8", nullptr, nullptr, "C.UTF-8", stored, true},
+        LocaleCase{"LcCtypeUtf8OverLangGbk", nullptr, "C.UTF-8", "xx_NOWHERE.GBK", stored, true},
+        LocaleCase{"LcAllUtf8OverLangGbk", "C.UTF-8", nullptr, "xx_NOWHERE.GBK", stored, true},
+        LocaleCase{"AnEmptyLcAllCountsForNothing", "", nullptr, "C.UTF-8", stored, true},
+        // No locale configured: UTF-8, as nearly every terminal reads.
+        LocaleCase{"NoLocaleSet", nullptr, nullptr, nullptr, stored, true},
+        LocaleCase{"LangC", nullptr, nullptr, "C", stored, true},
+        LocaleCase{"LcAllPosix", "POSIX", nullptr, "xx_NOWHERE.GBK", stored, true},
+        LocaleCase{"LcAllCOverLangGbk", "C", nullptr, "xx_NOWHERE.GBK", stored, true},
+        // A locale the system lacks: the character set its name gives.
+        LocaleCase{"AMissingUtf8Locale", nullptr, nullptr, "xx_NOWHERE.UTF-8", stored, true},
+        LocaleCase{"AMissingUtf8LocaleInLowerCase", nullptr, nullptr, "xx_NOWHERE.utf8", stored,
+                   true},
+        LocaleCase{"AMissingUtf8LocaleWithAModifier", nullptr, nullptr, "xx_NOWHERE.UTF-8@euro",
+                   stored, true},
+        LocaleCase{"AMissingLcAllOverAUtf8Lang", "xx_NOWHERE.GBK", nullptr, "C.UTF-8", stored,
+                   false},
+        LocaleCase{"AMissingGbkLocale", nullptr, nullptr, "zh_CN.GBK", stored, false},
+        LocaleCase{"AMissingGb18030Locale", nullptr, nullptr, "xx_NOWHERE.GB18030", stored, false},
+        LocaleCase{"AMissingGb2312Locale", nullptr, nullptr, "xx_NOWHERE.gb2312", stored, false},
+        LocaleCase{"AMissingLocaleOfAnotherSet", nullptr, nullptr, "xx_NOWHERE.ISO-8859-1", stored,
+                   false},
+        LocaleCase{"AMissingLocaleOfASetThatOnlyBeginsAsUtf8", nullptr, nullptr,
+                   "xx_NOWHERE.utf8mb4", stored, false},
+        LocaleCase{"AMissingLocaleOfASetCutShort", nullptr, nullptr, "xx_NOWHERE.UTF", stored,
+                   false},
+        LocaleCase{"AMissingLocaleThatNamesNoSet", nullptr, nullptr, "xx_NOWHERE", stored, false},
+        // The conversion not at hand.
         LocaleCase{"AStoredSetIconvLacks", nullptr, nullptr, "C.UTF-8", "NO-SUCH-CHARSET", false}),
     [](const testing::TestParamInfo<LocaleCase> &info) { return std::string(info.param.name); });
 

@@ -52,9 +52,14 @@ def bad_setting(name, why):
 def skip_unless(tool):
     """Skip a test that needs 'tool' when it is missing, unless every test
     must run (SQ_STACK_REQUIRE_ALL=1, as in CI), where a missing tool fails."""
-    if shutil.which(tool):
+    skip_unless_found(tool, shutil.which(tool))
+
+
+def skip_unless_found(what, found):
+    """Skip a test that needs 'what' (a tool, or a package's files), which is
+    there when 'found', as skip_unless does."""
+    if found:
         return
     if setting("SQ_STACK_REQUIRE_ALL", "", choices=("", "0", "1")) == "1":
-        raise AssertionError(f"{tool} is needed by this test but not installed")
-    pytest.skip(MISSING_TOOL + tool)
-
+        raise AssertionError(f"{what} is needed by this test but not installed")
+    pytest.skip(MISSING_TOOL + what)
