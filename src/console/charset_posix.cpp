@@ -51,11 +51,7 @@ static bool NameSpeaksUtf8(const char *name) {
     return NamesUtf8(set, strcspn(set, "@"));
 }
 
-/* True when the terminal reads UTF-8, by what the environment says of it:
- * no locale at all, or C or POSIX, is one nobody configured, and nearly
- * every terminal speaks UTF-8; a locale the system has, by the character
- * set the system gives it; one it lacks, by the set its name gives. */
-static bool TerminalSpeaksUtf8(void) {
+bool CharsetTerminalReadsUtf8(void) {
     const char *name = LocaleName();
     if (!name || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0) return true;
     if (!setlocale(LC_CTYPE, "")) return NameSpeaksUtf8(name);
@@ -63,8 +59,7 @@ static bool TerminalSpeaksUtf8(void) {
     return NamesUtf8(set, strlen(set));
 }
 
-bool CharsetOpenForTerminal(const char *stored) {
-    if (!TerminalSpeaksUtf8()) return false;
+bool CharsetOpen(const char *stored) {
     converter = iconv_open("UTF-8", stored);
     return converter != (iconv_t)-1;
 }

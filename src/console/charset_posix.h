@@ -12,18 +12,21 @@
 
 #include <stddef.h>
 
-/* Decide, once at the start, whether the texts stored in 'stored' (a name
- * iconv knows, such as "GBK") are converted for a terminal: true when the
- * terminal reads UTF-8 and the conversion is at hand. The locale that the
- * environment names (LC_ALL, else LC_CTYPE, else LANG) tells: none at all,
- * or C or POSIX, is a terminal nobody configured, taken for UTF-8, as
- * nearly every terminal is; a locale the system has, by the character set
- * the system gives it; one it lacks, by the set its name gives after the
- * dot (UTF-8 or utf8, in any case). Every other set (GBK, GB18030 and
- * GB2312, whose terminals read the stored bytes, among them) keeps the
- * texts as they are stored. Call only for a terminal: it may set the
- * program's LC_CTYPE from the environment. */
-bool CharsetOpenForTerminal(const char *stored);
+/* Tell, once at the start, whether the terminal reads UTF-8, by what the
+ * locale that the environment names (LC_ALL, else LC_CTYPE, else LANG)
+ * says of it: none at all, or C or POSIX, is a terminal nobody configured,
+ * taken for UTF-8, as nearly every terminal is; a locale the system has, by
+ * the character set the system gives it; one it lacks, by the set its name
+ * gives after the dot (UTF-8 or utf8, in any case). Every other set (GBK,
+ * GB18030 and GB2312, whose terminals read the stored bytes, among them)
+ * is no UTF-8. Call only for a terminal: it may set the program's LC_CTYPE
+ * from the environment. */
+bool CharsetTerminalReadsUtf8(void);
+
+/* Open the conversion of the texts stored in 'stored' (a name iconv knows,
+ * such as "GBK") to UTF-8, for CharsetWrite. Returns false when the C
+ * library has no such conversion. */
+bool CharsetOpen(const char *stored);
 
 /* Convert the 'size' bytes at 'text' to UTF-8 and hand them to 'write', in
  * as many pieces as the conversion's buffer needs. A byte that begins no

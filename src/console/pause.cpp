@@ -10,7 +10,7 @@ void ConsolePause(void) {
     ConsoleWrite(ConsolePauseText, sizeof ConsolePauseText - 1);
     if (PlatformAtConsole()) {
         ConsoleFlush(); /* the text is on the screen before the wait */
-        PlatformWaitForKey();
+        PlatformWaitForKey(ConsolePauseText, sizeof ConsolePauseText - 1);
     }
     /* Without a wait, the text and its line break leave in one write. */
     ConsoleWriteText("\n");

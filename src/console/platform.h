@@ -39,8 +39,11 @@ bool PlatformAtConsole(void);
 
 /* Wait for one key press at the console and discard what else is pending
  * there then (the rest of a paste, as far as it has arrived); leave the
- * console's settings as they were. Returns once the key has come, or once
- * no key can come (the console has hung up, say). */
-void PlatformWaitForKey(void);
+ * console's settings as they were. Where the wait is stopped and brought
+ * back (a POSIX job), it writes 'line' ('size' bytes, the text that asks
+ * for the key) again once it is back, when standard output is a terminal.
+ * Returns once the key has come, or once no key can come (the console has
+ * hung up, say). */
+void PlatformWaitForKey(const char *line, size_t size);
 
 #endif

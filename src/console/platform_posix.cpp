@@ -18,20 +18,28 @@
 #include <cstring>
 
 #include "console/charset_posix.h"
+#include "console/key_posix.h"
 #include "console/platform.h"
 
 /* ============================ Reading and writing ======================= */
 
-/* Whether standard input is a terminal, and whether standard output is one
- * that shows the texts only once they are converted to UTF-8; both set once,
- * at the start, for the whole run. A pipe or a file gets the texts as they
- * are stored, whatever the locale, and pays nothing for the choice. */
+/* Whether standard input and standard output are terminals; whether the
+ * terminal reads UTF-8, for the texts shown there and the keys typed there;
+ * and whether the texts are converted to UTF-8 on their way out. All set
+ * once, at the start, for the whole run. A pipe or a file gets the texts as
+ * they are stored, whatever the locale, and where neither is a terminal the
+ * locale is never looked at. */
 static bool input_is_terminal;
+static bool output_is_terminal;
+static bool terminal_reads_utf8;
 static bool output_converted;
 
 void PlatformInit(void) {
     input_is_terminal = isatty(STDIN_FILENO);
-    output_converted = isatty(STDOUT_FILENO) && CharsetOpenForTerminal(SQ_STACK_TEXTS_CHARSET);
+    output_is_terminal = isatty(STDOUT_FILENO);
+    terminal_reads_utf8 = (input_is_terminal || output_is_terminal) && CharsetTerminalReadsUtf8();
+    output_converted =
+        output_is_terminal && terminal_reads_utf8 && CharsetOpen(SQ_STACK_TEXTS_CHARSET);
 }
 
 /* Wait until 'fd' is ready for 'events'. Returns false, with errno set, when
@@ -248,6 +256,10 @@ static bool caught[NSIG];
  * wait that then looks at the foreground for a while (LookAgainIn). */
 static volatile sig_atomic_t continued = 0;
 
+/* Set when the program has been continued (OnContinue), and cleared once
+ * the wait has shown its line again in the foreground (ShowTheLineAgain). */
+static volatile sig_atomic_t line_again = 0;
+
 /* Let the pause's signals wait, or give the mask from before the pause
  * back, when any that came meanwhile is delivered. */
 static void BlockPauseSignals(void) {
@@ -287,23 +299,37 @@ static void OnEndingSignal(int sig) {
     TakeDefaultAction(sig);
 }
 
+/* True when the program's process group is in the foreground of its
+ * controlling terminal (and not of another terminal, where no job control
+ * applies). Safe in a signal handler. */
+static bool InTheForeground(void) {
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
 /* A signal that stops the process: give the terminal its settings back and
  * stop. Once continued, catch the signal again, so that the next stop is
  * handled as this one; the interrupted wait then looks again, and takes
- * raw mode once the program is in the foreground (HoldRawMode). */
+ * raw mode once the program is in the foreground (HoldRawMode). A SIGTTIN
+ * or SIGTTOU is the terminal's word to a job in its background: one that
+ * finds the program in the foreground (brought back meanwhile, by bg and fg
+ * typed at once, say) stops nothing, and the wait goes on. */
 static void OnStopSignal(int sig) {
     int saved_errno = errno;
-    GiveBackSettings();
-    TakeDefaultAction(sig);
-    Catch(sig, OnStopSignal);
+    if (sig == SIGTSTP || !InTheForeground()) {
+        GiveBackSettings();
+        TakeDefaultAction(sig);
+        Catch(sig, OnStopSignal);
+    }
     errno = saved_errno;
 }
 
 /* The program has been continued, after any stop (SIGSTOP too, which no
  * handler sees): the interrupted wait looks at once whether it is in the
- * foreground and in its raw mode, and for a while after (LookAgainIn). */
+ * foreground and in its raw mode, and for a while after (LookAgainIn); and
+ * once there, it shows its line again (ShowTheLineAgain). */
 static void OnContinue(int) {
     continued = 1;
+    line_again = 1;
 }
 
 /* Call 'visit' with each of the pause's signals and its handler. */
@@ -351,19 +377,80 @@ static void ReleaseSignals(void) {
     }
 }
 
+/* ============================ The looks after a continue =============== */
+
+/* How long the wait sleeps, once continued, before it looks again whether
+ * the program is in the foreground, and how many times it looks so: no
+ * signal tells a job continued without fg that its shell, which saw it
+ * stop, then takes the terminal back, nor that a shell puts its own
+ * settings back after the continue; nor a job continued in the background
+ * that fg then gives it the terminal, where the shell takes the job for
+ * running and sends no continue (bash, after bg and fg typed at once).
+ * Continued in the background, the wait looks for a second before it has
+ * its terminal stop the job (WaitForForeground): a job stopped before fg
+ * gave it the terminal would stay stopped. Otherwise a signal or the
+ * terminal wakes the wait, and it sleeps without a time limit. */
+static const struct timespec look_again = {0, 100 * 1000 * 1000};
+static const int looks_after_a_continue = 50;
+static const int looks_before_a_stop = 10;
+
+/* The looks left since the last continue, in the foreground and in the
+ * background; changed by the wait alone (LooksSinceAContinue). */
+static int looks_left = 0;
+static int looks_left_before_a_stop = 0;
+
+/* Count the looks afresh when the program has been continued since. */
+static void LooksSinceAContinue(void) {
+    if (!continued) return;
+    continued = 0;
+    looks_left = looks_after_a_continue;
+    looks_left_before_a_stop = looks_before_a_stop;
+}
+
+/* The time limit of the wait's next sleep in the foreground: look_again
+ * for a while after a continue, else none. */
+static const struct timespec *LookAgainIn(void) {
+    LooksSinceAContinue();
+    if (looks_left == 0) return nullptr;
+    looks_left--;
+    return &look_again;
+}
+
+/* In the background, for a while after a continue: sleep until the next
+ * look, the pause's signals handled meanwhile. Returns false once the
+ * looks have run out. */
+static bool LookedAgainInTheBackground(void) {
+    LooksSinceAContinue();
+    if (looks_left_before_a_stop == 0) return false;
+    looks_left_before_a_stop--;
+    pselect(0, nullptr, nullptr, nullptr, &look_again, &entry_mask);
+    return true;
+}
+
 /* ============================ Raw mode in the foreground ================ */
 
-/* In the background of its controlling terminal: wait to be brought to the
- * foreground. tcdrain, which a job there may no more do than change the
- * settings, has the terminal stop the job with SIGTTOU (OnStopSignal) until
- * it is continued. Returns true when the program should look again, after
- * any return that is not a failure (a job brought back in the very instant
- * tcdrain asks returns at once); false when it cannot wait so: SIGTTOU
- * ignored or blocked, so that it would not stop the job, or the process
- * group orphaned or the terminal hung up (tcdrain fails with EIO). */
+/* In the background of its controlling terminal, with the terminal's own
+ * settings back: wait to be brought to the foreground, for a while after a
+ * continue by looking (LookedAgainInTheBackground), then stopped. tcdrain,
+ * which a job
+ * there may no more do than change the settings, has the terminal stop the
+ * job with SIGTTOU until it is continued; SIGTTOU takes its default action
+ * meanwhile, so that the terminal alone decides, in one step, whether the
+ * job is in its background and stops: a job that fg brings back before the
+ * stop takes effect is not stopped (a SIGTTOU that a handler had taken
+ * could no longer be called back). Returns true when the program should
+ * look again, after any return that is not a failure (a job brought back
+ * in the very instant tcdrain asks returns at once); false when it cannot
+ * wait so: SIGTTOU ignored or blocked, so that it would not stop the job,
+ * or the process group orphaned or the terminal hung up (tcdrain fails
+ * with EIO). */
 static bool WaitForForeground(void) {
     if (!caught[SIGTTOU]) return false;
-    return tcdrain(STDIN_FILENO) == 0 || errno == EINTR;
+    if (LookedAgainInTheBackground()) return true;
+    Catch(SIGTTOU, SIG_DFL);
+    bool waited = tcdrain(STDIN_FILENO) == 0 || errno == EINTR;
+    Catch(SIGTTOU, OnStopSignal);
+    return waited;
 }
 
 /* Make sure that the pause holds raw mode in the foreground: in the
@@ -392,97 +479,119 @@ static bool HoldRawMode(void) {
 
 /* ============================ The wait for a key ======================== */
 
-/* How long the wait sleeps, once continued, before it looks again whether
- * the program is still in the foreground and in its raw mode, and how many
- * times it looks so: no signal tells a job continued without fg that its
- * shell, which saw it stop, then takes the terminal back, nor that a shell
- * puts its own settings back after the continue. Otherwise a signal or the
- * terminal wakes the wait, and it sleeps without a time limit. */
-static const struct timespec look_again = {0, 100 * 1000 * 1000};
-static const int looks_after_a_continue = 50;
-
-/* How long the bytes of one key may come apart, and at most how many more
- * reads take them: an escape sequence that reaches the terminal in parts
- * (a serial line, a remote terminal, a multiplexer) is the key's as long
- * as each part comes within a tenth of a second of the one before, as in
- * vim's 'ttimeoutlen'; a key held down repeats only later. The reads are
- * bounded so that a stream of input cannot hold the pause. */
+/* How long the bytes of a key that has begun may come apart, and at most
+ * how many reads take them: an escape sequence that reaches the terminal in
+ * parts (a serial line, a remote terminal, a multiplexer) is the key's as
+ * long as each part comes within a tenth of a second of the one before, as
+ * in vim's 'ttimeoutlen'; a key held down repeats only later. A whole key
+ * ends the wait at once (key_posix.h). The reads are bounded so that a
+ * stream of bytes that never completes a key cannot hold the pause. */
 static const struct timespec key_gap = {0, 100 * 1000 * 1000};
 static const int most_reads_of_a_key = 10;
 
-/* The time limit of the wait's next sleep: look_again for a while after a
- * continue, else none. */
-static const struct timespec *LookAgainIn(void) {
-    static int looks_left = 0;
-    if (continued) {
-        continued = 0;
-        looks_left = looks_after_a_continue;
-    }
-    if (looks_left == 0) return nullptr;
-    looks_left--;
-    return &look_again;
+/* The descriptor the key is read through: the terminal opened afresh, of
+ * the pause's own, and non-blocking, so that no flag of the open file that
+ * standard input shares with the shell and whoever else has it ever
+ * changes; -1 where the terminal cannot be opened so (its device is not
+ * the program's user's to open, as after su, or no descriptor is left),
+ * and standard input is made non-blocking for the moment of each read
+ * instead. Set at the start of the wait, closed at its end. */
+static int key_descriptor = -1;
+
+/* Open the terminal of standard input afresh for the key (key_descriptor). */
+static void OpenKeyDescriptor(void) {
+    char path[256];
+    key_descriptor = -1;
+    if (ttyname_r(STDIN_FILENO, path, sizeof path) != 0) return;
+    key_descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+/* Read what the terminal has now, up to 'size' bytes, without waiting: as
+ * read does, and -1 with EAGAIN when there is nothing. */
+static ssize_t ReadWithoutWaiting(char *bytes, size_t size) {
+    if (key_descriptor >= 0) return read(key_descriptor, bytes, size);
+    int flags = fcntl(STDIN_FILENO, F_GETFL);
+    fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
+    ssize_t got = read(STDIN_FILENO, bytes, size);
+    fcntl(STDIN_FILENO, F_SETFL, flags);
+    return got;
 }
 
 /* Sleep until standard input has something to read, a signal comes, or
  * 'limit' (none when null) has passed, the pause's signals handled
- * meanwhile alone. Returns true when there is something to read. pselect
- * is not held to the limit of open descriptors, and standard input is open
- * and alone in the set: an interruption is its only failure. */
-static bool SleepUntilReadable(const struct timespec *limit) {
+ * meanwhile alone. Returns more than 0 when there is something to read, 0
+ * once the limit has passed, less than 0 when a signal came. pselect is not
+ * held to the limit of open descriptors, and standard input is open and
+ * alone in the set: an interruption is its only failure. */
+static int SleepUntilReadable(const struct timespec *limit) {
     fd_set ready;
     FD_ZERO(&ready);
     FD_SET(STDIN_FILENO, &ready);
-    return pselect(STDIN_FILENO + 1, &ready, nullptr, nullptr, limit, &entry_mask) > 0;
+    return pselect(STDIN_FILENO + 1, &ready, nullptr, nullptr, limit, &entry_mask);
 }
+
+/* Once back in the foreground after a stop: write 'line' again, from the
+ * start of the screen's line, so that what the program waits for is in
+ * sight below whatever the shell wrote meanwhile; once for each return, and
+ * only where standard output is a terminal. A write that fails shows
+ * nothing, and the wait goes on. */
+static void ShowTheLineAgain(const char *line, size_t size) {
+    if (!line_again) return;
+    line_again = 0;
+    if (output_is_terminal && PlatformWrite("\r", 1)) PlatformWrite(line, size);
+}
+
+/* What a read for the key found. */
+enum KeyRead {
+    KeyNothing, /* nothing to take */
+    KeyBegun,   /* bytes of a key that has not ended */
+    KeyEnded,   /* the key's last bytes, or the end of the terminal's input */
+};
 
 /* With the pause's signals blocked, when standard input is the program's to
- * read (MaySetTerminal): read what it has now without waiting (the
- * descriptor non-blocking for that read alone), then discard whatever else
- * is pending. Returns true when that took the key, or found the end (a
- * terminal that hangs up); false when there was nothing to take: not the
- * program's to read, or nothing there, since another reader of the
- * terminal took it first. A read fails for nothing else but a hang-up,
- * which the wait then finds (HoldRawMode). */
-static bool TakeWhatIsThere(void) {
-    if (!MaySetTerminal()) return false;
-    char key[32];
-    int flags = fcntl(STDIN_FILENO, F_GETFL);
-    fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
-    ssize_t got = read(STDIN_FILENO, key, sizeof key);
-    fcntl(STDIN_FILENO, F_SETFL, flags);
-    if (got < 0) return false;
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    return true;
+ * read (MaySetTerminal): read what it has now without waiting, and take it
+ * into 'key'. Nothing when it is not the program's to read, or when
+ * another reader of the terminal took what the wait woke for. A read fails
+ * for nothing else but a hang-up, which the wait then finds (HoldRawMode). */
+static KeyRead ReadKey(KeyBytes &key) {
+    if (!MaySetTerminal()) return KeyNothing;
+    char bytes[32];
+    ssize_t got = ReadWithoutWaiting(bytes, sizeof bytes);
+    if (got < 0) return KeyNothing;
+    if (got == 0 || KeyTake(key, bytes, (size_t)got)) return KeyEnded;
+    return KeyBegun;
 }
 
-/* Once the key has come: take the bytes that follow it within key_gap of
- * one another, each read counted whether or not it found them. */
-static void TakeTheRestOfTheKey(void) {
-    for (int reads = 1; reads < most_reads_of_a_key && SleepUntilReadable(&key_gap); reads++) {
-        TakeWhatIsThere();
-    }
-}
-
-/* Once the key has come, its bytes that follow within key_gap of one
- * another are taken with it, and whatever else is pending (the rest of a
- * paste that has reached the terminal) is discarded. Everything but the
- * sleeps is one step with the pause's signals blocked: the look at the
- * foreground, the read of the key and the flush, so that the key is read,
- * and the input flushed, only in the foreground; and the read never waits:
- * a key typed for another job is left to it, and a key that another reader
- * of the terminal took sends the pause back to its sleep. What the read
- * finds is not looked at: a key, or the nothing of a terminal that hangs
- * up, ends the wait alike, and so does a terminal whose foreground the
- * program cannot wait for. A key typed before the pause still counts. */
-void PlatformWaitForKey(void) {
+/* Once the key has come, what else is pending (the rest of a paste that has
+ * reached the terminal) is discarded, in the foreground alone: a key typed
+ * for another job is left to it. Everything but the sleeps is one step with
+ * the pause's signals blocked: the look at the foreground, the read of the
+ * key and the flush, so that the key is read, and the input flushed, only
+ * in the foreground; and the read never waits: a key that another reader
+ * of the terminal took sends the pause back to its sleep. A key whose
+ * bytes have begun waits for their rest (key_gap). The nothing of a
+ * terminal that hangs up ends the wait as a key does, and so does a
+ * terminal whose foreground the program cannot wait for. A key typed
+ * before the pause still counts. After a stop, once back in the
+ * foreground, the wait shows 'line' again (ShowTheLineAgain). */
+void PlatformWaitForKey(const char *line, size_t size) {
     CatchSignals();
     BlockPauseSignals();
+    OpenKeyDescriptor();
+    KeyBytes key;
+    KeyStart(key, terminal_reads_utf8);
+    int reads = 0; /* the reads since the key began */
     while (HoldRawMode()) {
-        if (SleepUntilReadable(LookAgainIn()) && TakeWhatIsThere()) {
-            TakeTheRestOfTheKey();
-            break;
-        }
+        ShowTheLineAgain(line, size);
+        int ready = SleepUntilReadable(reads == 0 ? LookAgainIn() : &key_gap);
+        if (ready == 0 && reads > 0) break; /* the rest of the key has not come */
+        if (ready <= 0) continue;
+        KeyRead got = ReadKey(key);
+        if (got == KeyEnded) break;
+        if ((got == KeyBegun || reads > 0) && ++reads == most_reads_of_a_key) break;
     }
+    if (MaySetTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
+    if (key_descriptor >= 0) close(key_descriptor);
     GiveBackSettings();
     UnblockPauseSignals();
     ReleaseSignals();

@@ -70,8 +70,9 @@ bool PlatformAtConsole(void) {
 
 /* _getch takes one key without echo and without waiting for Enter; the rest
  * of a paste, or the keys typed meanwhile, are dropped after it. _getch
- * reports no failure. */
-void PlatformWaitForKey(void) {
+ * reports no failure. A console program is never stopped and brought back,
+ * so the line is never written again. */
+void PlatformWaitForKey(const char *, size_t) {
     _getch();
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
 }

@@ -16,6 +16,8 @@ from sq_stack_testing.modes import check_settings
 from sq_stack_testing.pause import continued, fg, quit_to_the_pause, raw_mode_taken, stopped
 from sq_stack_testing.preload import NOTHING_PRELOADED
 from sq_stack_testing.program import under_test, wait_for
+from sq_stack_testing.terminal import ENTER, SHELLS
+from sq_stack_testing.texts import PAUSE
 
 pytestmark = pytest.mark.linux
 
@@ -170,3 +172,76 @@ def test_a_continue_before_the_shell_takes_the_terminal_back_then_fg_and_the_key
     shell.at_its_prompt()
     fg(run)
     one_key_ends_it(shell, run, before)
+
+
+@pytest.mark.parametrize("any_shell", ["bash", "zsh"], indirect=True)
+def test_fg_after_a_stop_shows_the_pause_s_line_again_below_the_shell_s(any_shell):
+    """Brought back by fg, the pause says again what it waits for, on the
+    last line, below the shell's own; one key then ends it."""
+    shell = any_shell
+    before, run = job_at_the_pause(shell)
+    stopped(run)
+    shell.at_its_prompt()
+    shell.forget()
+    fg(run)
+    shell.wait_for("the pause's line again", lambda: shell.lines()[-1:] == [PAUSE],
+                   seen=lambda: f"; the screen ends: {shell.lines()[-4:]!r}")
+    assert any("fg" in line for line in shell.lines()[:-1]), \
+        f"the shell's fg above it: {shell.lines()!r}"
+    one_key_ends_it(shell, run, before)
+
+
+# How many times bg and fg are typed at once, on one line: a pause that
+# stops itself in the background at once is left stopped in one of the
+# first few.
+BG_AND_FG_TRIES = 20
+
+
+@pytest.mark.parametrize("any_shell", ["bash", "zsh", "mksh"], indirect=True)
+def test_bg_and_fg_typed_at_once_never_leave_the_job_stopped(any_shell):
+    """A stop at the pause, then bg and fg typed together (`bg; fg`): bg
+    continues the job in the background, and fg gives it the terminal,
+    with no continue where the shell takes the job for running (bash, after
+    bg). A job that had its terminal stop it before fg would never run
+    again: the pause must be waiting, not stopped, once fg is done."""
+    shell = any_shell
+    before, run = job_at_the_pause(shell)
+    for attempt in range(1, BG_AND_FG_TRIES + 1):
+        stopped(run)
+        shell.at_its_prompt()
+        shell.type("bg; fg" + ENTER)
+        # Until fg has given the job the terminal, the shell's line editor
+        # may hold raw mode of its own.
+        shell.wait_for(f"the job in the foreground, or stopped (try {attempt})",
+                       lambda: shell.foreground() == run.pid or run.state() == "T")
+        assert run.state() != "T", \
+            f"the job stopped in the background and was left so by fg (try {attempt})"
+        raw_mode_taken(run, f"after bg; fg (try {attempt})")
+    one_key_ends_it(shell, run, before)
+
+
+# The shells with a line editor of their own, which reads the prompt in
+# settings of its own: all but dash, at whose prompt the terminal keeps
+# what the job left (foreground_test's case).
+LINE_EDITORS = [name for name in SHELLS if name != "dash"]
+
+
+@pytest.mark.parametrize("any_shell", LINE_EDITORS, indirect=True)
+@pytest.mark.parametrize("stop", STOPS)
+def test_a_continue_in_the_background_leaves_the_shell_s_prompt_as_it_keeps_it(any_shell, stop):
+    """A stop at the pause and a continue (kill -CONT) once the shell is at
+    its prompt: the pause waits for fg in the background and leaves the
+    settings the shell's line editor reads its prompt in, even where they
+    are raw mode like the pause's own (busybox's): only settings that bear
+    the pause's mark are its to give back there."""
+    shell = any_shell
+    before, run = job_at_the_pause(shell)
+    stopped(run, stop)
+    at_the_prompt = shell.at_its_prompt()
+    run.signal(signal.SIGCONT)
+    shell.wait_for("the job stopped again, waiting for fg", lambda: run.state() == "T")
+    check_settings(at_the_prompt, shell.settings(),
+                   "the settings at the shell's prompt, the job waiting for fg")
+    fg(run)
+    one_key_ends_it(shell, run, before,
+                    prompt=stop != signal.SIGSTOP or shell.name not in EDITOR_OFF_AFTER_SIGSTOP)

@@ -2,10 +2,11 @@
 background. The program runs as a job of an interactive dash on a
 terminal of the test's own (terminal.Shell), which puts back no terminal
 settings of its own: each stop must leave the terminal as it was before the
-program, and each `fg` bring the pause's raw mode back, however often; a job
-in the background leaves the settings to the shell, also those the shell
-set meanwhile; and a pause that cannot read the terminal must leave what is
-typed there to whoever can. Where the output is compared, it goes to files
+program, and each `fg` bring the pause's raw mode back, and its line,
+however often; a stop meant for a job in the background stops nothing in
+the foreground; a job in the background leaves the settings to the shell,
+also those the shell set meanwhile; and a pause that cannot read the
+terminal must leave what is typed there to whoever can. Where the output is compared, it goes to files
 (out, err), and the terminal shows only what is typed and the shell's own
 lines."""
 
@@ -21,7 +22,7 @@ from sq_stack_testing.pause import (fg, quit_to_the_pause, stopped, the_key_ends
 from sq_stack_testing.program import check_output, under_test
 from sq_stack_testing.steps import quit_step, session
 from sq_stack_testing.terminal import SHELL_PROMPT
-from sq_stack_testing.texts import error_line
+from sq_stack_testing.texts import PAUSE, error_line
 
 # What the job's failed read at the menu writes on its error stream.
 READ_ERROR = error_line("read error", errno.EIO)
@@ -30,9 +31,6 @@ READ_ERROR = error_line("read error", errno.EIO)
 # third stop must behave as the first.
 STOPS = [pytest.param(stops, id=", ".join(sig.name for sig in stops)) for stops in [
     [signal.SIGTSTP, signal.SIGTSTP, signal.SIGTSTP],
-    [signal.SIGTTIN],
-    [signal.SIGTTOU],
-    [signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP],
 ]]
 
 
@@ -45,6 +43,49 @@ def test_a_stop_restores_the_terminal_and_fg_brings_the_pause_back(shell, stops)
         the_settings_are_as_they_were(run, f"while stopped by {sig.name}")
         fg(run)
         the_pause_holds(run, f"after {sig.name}")
+    the_key_ends_the_pause(run)
+
+
+# The stops that the terminal sends a job in its background that reads it
+# or changes its settings, sent to the pause in the foreground.
+BACKGROUND_STOPS = [pytest.param(sig, id=sig.name) for sig in [signal.SIGTTIN, signal.SIGTTOU]]
+
+
+@pytest.mark.parametrize("sig", BACKGROUND_STOPS)
+def test_a_stop_meant_for_the_background_stops_nothing_in_the_foreground(shell, sig):
+    run = shell.start(under_test().command)
+    quit_to_the_pause(run)
+    run.signal(sig)
+    the_pause_holds(run, f"after {sig.name} in the foreground")
+    the_key_ends_the_pause(run)
+
+
+# The stops after which fg brings the pause back, each as often as it is
+# repeated: the one the pause catches, and the one no program can.
+RETURNS = [pytest.param(sig, times, id=f"{sig.name} x{times}")
+           for sig, times in [(signal.SIGTSTP, 1), (signal.SIGTSTP, 2), (signal.SIGSTOP, 1)]]
+
+
+@pytest.mark.parametrize("sig, times", RETURNS)
+def test_fg_after_a_stop_shows_the_pause_s_line_again_below_the_shell_s_lines(shell, sig,
+                                                                               times):
+    """Brought back, the pause says again what it waits for, on a line of
+    its own below what the shell wrote at the stop and at fg: once for each
+    return."""
+    run = shell.start(under_test().command)
+    quit_to_the_pause(run)
+    for _ in range(times):
+        stopped(run, sig)
+        shell.at_its_prompt()
+        fg(run)
+    shell.wait_for("the pause's line again", lambda: shell.lines()[-1] == PAUSE,
+                   seen=lambda: f"; the screen ends: {shell.lines()[-4:]!r}")
+    # dash writes its word of the stop on the pause's line, and at fg the
+    # job's command on a line of its own.
+    lines = shell.shown()
+    shown = [line for line in lines if line.startswith(PAUSE)]
+    assert len(shown) == 1 + times, f"the pause's line once, and again at each fg: {lines!r}"
+    assert lines[-2] == "sh job.sh", f"the line below the shell's fg: {lines[-4:]!r}"
     the_key_ends_the_pause(run)
 
 

@@ -1,8 +1,9 @@
-// Unit tests of the conversion for a UTF-8 terminal: which locales turn it
-// on (by the system's answer, by the locale's name, or for want of any), and that the converted
-// bytes are the texts' characters, whole and in order, however many pieces they leave in. The texts
-// here are stored as the program's are (the library's -fexec-charset); u8"" gives the same
-// characters in UTF-8.
+// Unit tests of the conversion for a UTF-8 terminal: which locales tell a
+// terminal that reads UTF-8 (by the system's answer, by the locale's name,
+// or for want of any), and that the converted bytes are the texts'
+// characters, whole and in order, however many pieces they leave in. The
+// texts here are stored as the program's are (the library's
+// -fexec-charset); u8"" gives the same characters in UTF-8.
 
 #include "console/charset_posix.h"
 
@@ -26,15 +27,14 @@ const char *const locale_variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
 struct LocaleCase {
     const char *name;
     const char *lc_all, *lc_ctype, *lang;  // nullptr: not set
-    const char *stored;
-    bool converted;
+    bool utf8;
 };
 
 void PrintTo(const LocaleCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-class CharsetOpenForTerminal : public testing::TestWithParam<LocaleCase> {
+class CharsetTerminalReadsUtf8 : public testing::TestWithParam<LocaleCase> {
   protected:
     void SetUp() override {
         for (const char *name : locale_variables) {
@@ -56,51 +56,47 @@ class CharsetOpenForTerminal : public testing::TestWithParam<LocaleCase> {
     std::vector<std::optional<std::string>> saved;  // nullopt: not set
 };
 
-TEST_P(CharsetOpenForTerminal, ConvertsOnlyForATerminalThatReadsUtf8) {
+TEST_P(CharsetTerminalReadsUtf8, TellsUtf8ByTheLocaleOrForWantOfOne) {
     const LocaleCase &c = GetParam();
     Set("LC_ALL", c.lc_all);
     Set("LC_CTYPE", c.lc_ctype);
     Set("LANG", c.lang);
-    EXPECT_EQ(c.converted, ::CharsetOpenForTerminal(c.stored));
+    EXPECT_EQ(c.utf8, ::CharsetTerminalReadsUtf8());
 }
 
 // The locales xx_NOWHERE.* are ones the system lacks; C.UTF-8 one it has.
-const char *const stored = SQ_STACK_TEXTS_CHARSET;
-
 INSTANTIATE_TEST_SUITE_P(
-    Locales, CharsetOpenForTerminal,
+    Locales, CharsetTerminalReadsUtf8,
     testing::Values(
         // A locale the system has: the character set it gives.
-        LocaleCase{"LangUtf8", nullptr, nullptr, "C.UTF-8", stored, true},
-        LocaleCase{"LcCtypeUtf8OverLangGbk", nullptr, "C.UTF-8", "xx_NOWHERE.GBK", stored, true},
-        LocaleCase{"LcAllUtf8OverLangGbk", "C.UTF-8", nullptr, "xx_NOWHERE.GBK", stored, true},
-        LocaleCase{"AnEmptyLcAllCountsForNothing", "", nullptr, "C.UTF-8", stored, true},
+        LocaleCase{"LangUtf8", nullptr, nullptr, "C.UTF-8", true},
+        LocaleCase{"LcCtypeUtf8OverLangGbk", nullptr, "C.UTF-8", "xx_NOWHERE.GBK", true},
+        LocaleCase{"LcAllUtf8OverLangGbk", "C.UTF-8", nullptr, "xx_NOWHERE.GBK", true},
+        LocaleCase{"AnEmptyLcAllCountsForNothing", "", nullptr, "C.UTF-8", true},
         // No locale configured: UTF-8, as nearly every terminal reads.
-        LocaleCase{"NoLocaleSet", nullptr, nullptr, nullptr, stored, true},
-        LocaleCase{"LangC", nullptr, nullptr, "C", stored, true},
-        LocaleCase{"LcAllPosix", "POSIX", nullptr, "xx_NOWHERE.GBK", stored, true},
-        LocaleCase{"LcAllCOverLangGbk", "C", nullptr, "xx_NOWHERE.GBK", stored, true},
+        LocaleCase{"NoLocaleSet", nullptr, nullptr, nullptr, true},
+        LocaleCase{"LangC", nullptr, nullptr, "C", true},
+        LocaleCase{"LcAllPosix", "POSIX", nullptr, "xx_NOWHERE.GBK", true},
+        LocaleCase{"LcAllCOverLangGbk", "C", nullptr, "xx_NOWHERE.GBK", true},
         // A locale the system lacks: the character set its name gives.
-        LocaleCase{"AMissingUtf8Locale", nullptr, nullptr, "xx_NOWHERE.UTF-8", stored, true},
-        LocaleCase{"AMissingUtf8LocaleInLowerCase", nullptr, nullptr, "xx_NOWHERE.utf8", stored,
-                   true},
+        LocaleCase{"AMissingUtf8Locale", nullptr, nullptr, "xx_NOWHERE.UTF-8", true},
+        LocaleCase{"AMissingUtf8LocaleInLowerCase", nullptr, nullptr, "xx_NOWHERE.utf8", true},
         LocaleCase{"AMissingUtf8LocaleWithAModifier", nullptr, nullptr, "xx_NOWHERE.UTF-8@euro",
-                   stored, true},
-        LocaleCase{"AMissingLcAllOverAUtf8Lang", "xx_NOWHERE.GBK", nullptr, "C.UTF-8", stored,
-                   false},
-        LocaleCase{"AMissingGbkLocale", nullptr, nullptr, "zh_CN.GBK", stored, false},
-        LocaleCase{"AMissingGb18030Locale", nullptr, nullptr, "xx_NOWHERE.GB18030", stored, false},
-        LocaleCase{"AMissingGb2312Locale", nullptr, nullptr, "xx_NOWHERE.gb2312", stored, false},
-        LocaleCase{"AMissingLocaleOfAnotherSet", nullptr, nullptr, "xx_NOWHERE.ISO-8859-1", stored,
-                   false},
+                   true},
+        LocaleCase{"AMissingLcAllOverAUtf8Lang", "xx_NOWHERE.GBK", nullptr, "C.UTF-8", false},
+        LocaleCase{"AMissingGbkLocale", nullptr, nullptr, "zh_CN.GBK", false},
+        LocaleCase{"AMissingGb18030Locale", nullptr, nullptr, "xx_NOWHERE.GB18030", false},
+        LocaleCase{"AMissingGb2312Locale", nullptr, nullptr, "xx_NOWHERE.gb2312", false},
+        LocaleCase{"AMissingLocaleOfAnotherSet", nullptr, nullptr, "xx_NOWHERE.ISO-8859-1", false},
         LocaleCase{"AMissingLocaleOfASetThatOnlyBeginsAsUtf8", nullptr, nullptr,
-                   "xx_NOWHERE.utf8mb4", stored, false},
-        LocaleCase{"AMissingLocaleOfASetCutShort", nullptr, nullptr, "xx_NOWHERE.UTF", stored,
-                   false},
-        LocaleCase{"AMissingLocaleThatNamesNoSet", nullptr, nullptr, "xx_NOWHERE", stored, false},
-        // The conversion not at hand.
-        LocaleCase{"AStoredSetIconvLacks", nullptr, nullptr, "C.UTF-8", "NO-SUCH-CHARSET", false}),
+                   "xx_NOWHERE.utf8mb4", false},
+        LocaleCase{"AMissingLocaleOfASetCutShort", nullptr, nullptr, "xx_NOWHERE.UTF", false},
+        LocaleCase{"AMissingLocaleThatNamesNoSet", nullptr, nullptr, "xx_NOWHERE", false}),
     [](const testing::TestParamInfo<LocaleCase> &info) { return std::string(info.param.name); });
+
+TEST(CharsetOpen, FailsForASetTheCLibraryCannotConvert) {
+    EXPECT_FALSE(::CharsetOpen("NO-SUCH-CHARSET"));
+}
 
 // ============================ The conversion ===============================
 
@@ -118,10 +114,7 @@ bool Record(const char *bytes, size_t size) {
 class CharsetWrite : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("LC_ALL", "C.UTF-8", 1);
-        ASSERT_TRUE(::CharsetOpenForTerminal(SQ_STACK_TEXTS_CHARSET));
-        unsetenv("LC_ALL");
-        setlocale(LC_CTYPE, "C");
+        ASSERT_TRUE(::CharsetOpen(SQ_STACK_TEXTS_CHARSET));
     }
     void SetUp() override {
         pieces.clear();

@@ -70,7 +70,8 @@ bool PlatformAtConsole(void) {
     return fake_platform.at_console;
 }
 
-void PlatformWaitForKey(void) {
+void PlatformWaitForKey(const char *line, size_t size) {
     fake_platform.key_waits++;
+    fake_platform.line_again.assign(line, size);
     fake_platform.output_at_wait = fake_platform.output;
 }

@@ -23,6 +23,7 @@ struct FakePlatform {
     int write_error = 0;            // errno for every write from now on, or 0
     bool at_console = false;        // what PlatformAtConsole answers
     int key_waits = 0;              // calls of PlatformWaitForKey
+    std::string line_again;         // the line it would write again after a stop
     std::string errors;             // everything written to the error stream
     bool errors_to_stderr = false;  // whether it goes to the real one too, for a
                                     // run that ends in a death test's process

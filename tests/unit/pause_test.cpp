@@ -36,6 +36,7 @@ TEST(ConsolePause, AtAConsoleShowsEverythingThenWaitsForOneKey) {
     EXPECT_EQ("last report\n" + kPause, fake_platform.output_at_wait);
     EXPECT_EQ("last report\n" + kPause + "\n", fake_platform.output)
         << "the line ends after the key";
+    EXPECT_EQ(kPause, fake_platform.line_again) << "the line shown again after a stop";
 }
 
 TEST(ConsolePause, TextIsTheCommandProcessorsChinesePause) {
