@@ -80,6 +80,13 @@ def one_key_ends_it(shell, run, before, prompt=True):
     before.check(ShellSettings(shell, "after"), "after the key", prompt)
 
 
+def said_stopped(shell):
+    """Whether the shell has said since its screen was forgotten that its
+    job stopped."""
+    return any(word in line.lower() for line in shell.lines()[1:]
+               for word in ("stopped", "suspended"))
+
+
 def the_shell_has_seen_it_stopped(shell):
     """Wait until the shell's `jobs` shows its job stopped, asking again
     meanwhile: a shell that is told of the stop later takes fg for a job
@@ -209,13 +216,14 @@ def test_bg_and_fg_typed_at_once_never_leave_the_job_stopped(any_shell):
     for attempt in range(1, BG_AND_FG_TRIES + 1):
         stopped(run)
         shell.at_its_prompt()
+        shell.forget()
         shell.type("bg; fg" + ENTER)
         # Until fg has given the job the terminal, the shell's line editor
         # may hold raw mode of its own.
-        shell.wait_for(f"the job in the foreground, or stopped (try {attempt})",
-                       lambda: shell.foreground() == run.pid or run.state() == "T")
-        assert run.state() != "T", \
-            f"the job stopped in the background and was left so by fg (try {attempt})"
+        shell.wait_for(f"the job in the foreground, or the shell's word of its stop (try {attempt})",
+                       lambda: shell.foreground() == run.pid or said_stopped(shell))
+        assert not said_stopped(shell), \
+            f"the job stopped in the background, and fg left it so (try {attempt})"
         raw_mode_taken(run, f"after bg; fg (try {attempt})")
     one_key_ends_it(shell, run, before)
 
