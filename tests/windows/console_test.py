@@ -113,19 +113,22 @@ def test_a_session_typed_at_the_console_reads_in_utf8(terminal, before, shown_be
 
 
 def test_a_file_as_standard_output_gets_the_gbk_bytes(terminal, tmp_path):
-    """The console is standard input alone: the menu goes to the file, and
-    what the screen shows is only the answers echoed."""
+    """The console is standard input alone: every text goes to the file,
+    none to the screen, which shows only the answers echoed."""
+    program = under_test()
     run = at_the_console(terminal, output=str(tmp_path))
     term = terminal
     out = tmp_path / "out"
     term.wait_for("the first menu in the file", lambda: out.read_bytes() != b"")
     raw_mode_taken(run, "at Wine's console")
-    for answer in ("1", "42", "4"):
+    for answer in ("1", "42", "4", "0"):
         term.type_line(answer)
-    term.type_line("0")
+    pause = program.encode(texts.PAUSE)
+    term.wait_for("the pause in the file", lambda: out.read_bytes().endswith(pause))
     raw_mode_taken(run)
     the_key_ends_the_pause(run)
-    check_output(under_test(), WRITTEN_SESSION, out.read_bytes())
+    check_output(program, WRITTEN_SESSION, out.read_bytes())
+    assert not any(texts.PAUSE in line for line in term.lines()), "no text on the screen"
 
 
 def test_a_console_write_that_fails_ends_the_run_with_status_1(terminal, tmp_path):
