@@ -5,7 +5,8 @@ terminal's UTF-8: the screen reads the menu, the answers typed, a listing
 and the pause as texts.py has them, with no code page set and after the
 command processor's `chcp` has set one (936, 437). With a file as standard
 output while the console is standard input, the file holds the GBK bytes
-and CR LF, as through any pipe. A console handle that takes no write (the
+and CR LF, as through any pipe; the NUL device takes them as bytes too,
+with no failure. A console handle that takes no write (the
 console's input, handed to the program as its output) fails the first one:
 one line on the error stream, and exit status 1.
 
@@ -143,6 +144,14 @@ def test_a_console_write_that_fails_ends_the_run_with_status_1(terminal, tmp_pat
     assert err.splitlines(keepends=True)[-1:] == [
         (texts.error_prefix("write error") + "Bad file descriptor\r\n").encode()], err
     assert (tmp_path / "out").read_bytes() == b"", "nothing on the launcher's output"
+
+
+def test_the_nul_device_as_output_takes_every_text_without_a_failure(terminal):
+    """NUL is a character device but no console: the texts go to it as
+    bytes, and none reaches the screen."""
+    run = at_the_console(terminal, command_line("PROGRAM < NUL > NUL"))
+    assert 0 == run.wait_for_end(), "exit status"
+    assert not any(texts.PAUSE in line for line in terminal.lines()), "no text on the screen"
 
 
 def pause_shown(term):
