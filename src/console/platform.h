@@ -13,7 +13,9 @@
 
 #include <stddef.h>
 
-/* Set up standard input for the run, before anything is read. */
+/* Set up standard input and output for the run, before anything is read or
+ * written: what each is (a console, a terminal, a pipe, a file) is decided
+ * here, once. */
 void PlatformInit(void);
 
 /* Wait for and read up to 'size' bytes of standard input into 'buf'. Returns
