@@ -4,6 +4,7 @@
 #include "same_bytes.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -39,12 +40,13 @@ std::string Escaped(const std::string &text, size_t start, size_t size) {
     return shown + "\"";
 }
 
-// One line of the failure: 'name', then its bytes from 'start' to 'at' and
-// from 'at' on, apart.
-std::string Around(const char *name, const std::string &text, size_t start, size_t at) {
-    return std::string("  ") + name + ": " + (start > 0 ? "... " : "") +
-           Escaped(text, start, at - start) + " | " + Escaped(text, at, kShown) +
-           (at + kShown < text.size() ? " ..." : " (its end)") + "\n";
+// One line of the failure: 'name', padded to 'width', then its bytes from
+// 'start' to 'at' and from 'at' on, apart.
+std::string Around(const std::string &name, size_t width, const std::string &text, size_t start,
+                   size_t at) {
+    return "  " + name + ":" + std::string(width - name.size() + 1, ' ') +
+           (start > 0 ? "... " : "") + Escaped(text, start, at - start) + " | " +
+           Escaped(text, at, kShown) + (at + kShown < text.size() ? " ..." : " (its end)") + "\n";
 }
 
 }  // namespace
@@ -58,9 +60,11 @@ testing::AssertionResult SameBytes(const char *expected_name, const char *actual
     size_t at = 0;
     while (at < common && expected[at] == actual[at]) at++;
     const size_t start = at > kShown ? at - kShown : 0;
+    const size_t width = std::max(strlen(expected_name), strlen(actual_name));
     return testing::AssertionFailure()
            << actual_name << " differs from " << expected_name << " at byte " << at << " ("
            << expected.size() << " bytes expected, " << actual.size() << " came); from byte "
            << start << ", the same bytes | the first that differ:\n"
-           << Around(expected_name, expected, start, at) << Around(actual_name, actual, start, at);
+           << Around(expected_name, width, expected, start, at)
+           << Around(actual_name, width, actual, start, at);
 }
