@@ -1,6 +1,10 @@
 """Whole sessions of the sq_stack program: scripted input, the whole output
 compared byte for byte, and exit status 0."""
 
+import heapq
+import math
+import re
+
 import pytest
 
 from sq_stack_testing import texts
@@ -133,35 +137,90 @@ def test_a_full_stack_lists_from_top_to_bottom_and_empties():
 # and ten digits.
 LONGEST_NUMBER = -2147483648
 LONGEST = len(str(LONGEST_NUMBER))
+# A number of each length from one character to the longest's.
+OF_EVERY_LENGTH = [7] + [-int("1" * digits) for digits in range(1, LONGEST)]
+
+
+def filling_steps():
+    """The steps that fill the output buffer before the number: (input,
+    steps) each, every one starting and ending on an empty stack. A push
+    and a pop of a number of each length give sizes one byte apart, so
+    that whatever the sizes of the texts, some mix of them ends anywhere
+    past a few kilobytes."""
+    return ([("x\n", [bad_choice_step()]), ("1 x\n", [bad_value_step()]),
+             ("2\n", [pop_step(EMPTY_VALUE)]), ("3\n", [top_step(EMPTY_VALUE)]),
+             ("4\n", [list_step([])])]
+            + [(f"1 {value}\n2\n", [push_step(), pop_step(value)])
+               for value in OF_EVERY_LENGTH])
+
+
+def a_mix_of_steps(sizes, look, total, what):
+    """How many of each step, of these 'sizes' in bytes, and how many looks
+    of 'look' bytes after them, come to exactly 'total' bytes: (the count of
+    each step, the count of looks), with the fewest bytes of steps. The
+    least sum of steps for each remainder that the looks leave is searched
+    for (Dijkstra's search over the remainders modulo 'look'); the looks
+    make up the rest. Fails, saying 'what' and why, when no mix does."""
+    least = {0: (0, None, None)}  # remainder: (bytes of steps, step added last, remainder before)
+    frontier = [(0, 0)]
+    while frontier:
+        reached, remainder = heapq.heappop(frontier)
+        if reached > least[remainder][0]:
+            continue
+        for step, size in enumerate(sizes):
+            after = (remainder + size) % look
+            if after not in least or reached + size < least[after][0]:
+                least[after] = (reached + size, step, remainder)
+                heapq.heappush(frontier, (reached + size, after))
+    remainder = total % look
+    if remainder not in least:
+        raise AssertionError(
+            f"{what}: the steps' sizes ({', '.join(map(str, sizes))} bytes) and a look's "
+            f"({look}) are all multiples of {math.gcd(look, *sizes)}, and the {total} bytes "
+            f"to fill are not")
+    if least[remainder][0] > total:
+        raise AssertionError(
+            f"{what}: the fewest bytes of steps that the looks can make up to {total} bytes "
+            f"are {least[remainder][0]}, more than that")
+    counts = [0] * len(sizes)
+    while remainder:
+        _, step, remainder = least[remainder]
+        counts[step] += 1
+    return counts, (total - sum(c * size for c, size in zip(counts, sizes))) // look
+
+
+def the_mix_at_the_edge(size, room, longer=0):
+    """a_mix_of_steps of filling_steps() and looks at LONGEST_NUMBER that
+    puts the number where 'room' bytes of the output buffer are left, each
+    text's size in bytes size(text), with the menu 'longer' bytes longer
+    (each step ends with it)."""
+    fillers = filling_steps()
+    sizes = [size("".join(steps)) + longer * len(steps) for _, steps in fillers]
+    look = size(top_step(LONGEST_NUMBER)) + longer
+    # Before the number: the push, and the start of its look's report.
+    total = buffer_size() - room - (size(push_step()) + longer) - size("\n" + texts.TOP)
+    return a_mix_of_steps(sizes, look, total,
+                          f"no session puts a number where {room} bytes are left")
 
 
 def a_number_at_the_buffers_end(program, room):
     """A session whose output, after the first menu, collects in the buffer
     until a look at the top puts LONGEST_NUMBER where exactly 'room' bytes
-    are left: (its input, the steps after the first menu). Pushes, words
-    that are not numbers and looks fill the buffer before it; their sizes
-    share no divisor, so that some count of each ends anywhere. The buffer
-    holds the texts as the program stores them, with LF line breaks; the
-    first menu leaves at the first read, and the rest of the input is read
-    at once, from a file."""
-    def size(text):
-        return len(text.encode(program.charset))
-
-    push, word, look = (size(push_step()), size(bad_choice_step()),
-                        size(top_step(LONGEST_NUMBER)))
-    lead = size("\n" + texts.TOP)  # before the number, in each look at the top
-    at = buffer_size() - room  # where the number must start
-    for pushes in range(1, 10):
-        for words in range(look):
-            rest = at - lead - pushes * push - words * word
-            if rest >= 0 and rest % look == 0:
-                looks = rest // look + 2  # the one at the edge, and one after it
-                stdin = (f"1 {LONGEST_NUMBER}\n" * pushes + "x\n" * words
-                         + "3\n" * looks + "0\n")
-                steps = ([push_step()] * pushes + [bad_choice_step()] * words
-                         + [top_step(LONGEST_NUMBER)] * looks + [quit_step()])
-                return stdin, steps
-    raise AssertionError(f"no session puts a number where {room} bytes are left")
+    are left: (its input, the steps after the first menu). Steps that leave
+    the stack empty fill the buffer first (filling_steps), a mix of them
+    searched for (the_mix_at_the_edge); then a push of the number and looks
+    at it. The buffer holds the texts as the program stores them, with LF
+    line breaks; the first menu leaves at the first read, and the rest of
+    the input is read at once, from a file."""
+    counts, looks = the_mix_at_the_edge(lambda text: len(text.encode(program.charset)), room)
+    stdin, steps = "", []
+    for count, (filler_input, filler_steps) in zip(counts, filling_steps()):
+        stdin += filler_input * count
+        steps += filler_steps * count
+    looks += 2  # the one at the edge, and one after it
+    stdin += f"1 {LONGEST_NUMBER}\n" + "3\n" * looks + "0\n"
+    steps += [push_step()] + [top_step(LONGEST_NUMBER)] * looks + [quit_step()]
+    return stdin, steps
 
 
 # Each case: the bytes left in the output buffer when the longest number
@@ -181,3 +240,44 @@ def test_a_number_where_the_output_buffer_ends_arrives_whole(room, tmp_path):
         result = run(program.command, stdin=stdin_file)
     check_result(program, session(*steps), result,
                  f"\n  {LONGEST_NUMBER} came where the output buffer had {room} bytes left")
+
+
+# A menu longer by up to this many bytes: the search finds these sessions
+# whatever the texts' sizes, where steps of three fixed kinds missed about
+# one menu length in five.
+LONGER_MENUS = 60
+
+
+def test_the_sessions_at_the_buffers_edge_are_found_for_a_menu_of_any_length():
+    def gbk_size(text):
+        return len(text.encode("gbk"))
+
+    fillers = [gbk_size("".join(steps)) for _, steps in filling_steps()]
+    menus = [len(steps) for _, steps in filling_steps()]
+    look, push = gbk_size(top_step(LONGEST_NUMBER)), gbk_size(push_step())
+    for longer in range(LONGER_MENUS + 1):
+        for room in range(LONGEST + 1):
+            counts, looks = the_mix_at_the_edge(gbk_size, room, longer)
+            # Where the number starts: after the steps, the looks, the push
+            # and the start of its look's report.
+            start = (sum(count * (size + longer * menu)
+                         for count, size, menu in zip(counts, fillers, menus))
+                     + looks * (look + longer) + push + longer + gbk_size("\n" + texts.TOP))
+            assert start == buffer_size() - room, f"a menu {longer} bytes longer, {room} left"
+
+
+# Each case: steps that no mix makes up to the bytes to fill, and what the
+# failure says of why.
+NO_MIX = [
+    pytest.param([40, 60], 100, 1030, "the steps' sizes (40, 60 bytes) and a look's (100) are all "
+                 "multiples of 20, and the 1030 bytes to fill are not",
+                 id="sizes that share a factor"),
+    pytest.param([7], 5, 4, "the fewest bytes of steps that the looks can make up to 4 bytes "
+                 "are 14, more than that", id="too few bytes to fill"),
+]
+
+
+@pytest.mark.parametrize("sizes, look, total, why", NO_MIX)
+def test_a_mix_that_cannot_be_found_names_the_cause(sizes, look, total, why):
+    with pytest.raises(AssertionError, match=f"^no mix here: {re.escape(why)}$"):
+        a_mix_of_steps(sizes, look, total, "no mix here")

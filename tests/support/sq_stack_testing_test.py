@@ -9,6 +9,7 @@ behind."""
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -223,9 +224,10 @@ TIME_LIMIT = 12
 
 def test_waits_that_never_end_fail_each_with_its_step_inside_the_files_limit(tmp_path):
     """Each wait gives up after a third of the file's limit, saying which
-    step did not happen; the third is cut short at the file's deadline, and
-    the test after it does not start: pytest prints every failure and ends
-    before ctest would kill it."""
+    step did not happen; the one that would run past the file's deadline is
+    cut short there, and no test after it starts: pytest prints every
+    failure and ends before ctest would kill it. Which wait is cut depends
+    on how long pytest took to start: on a busy machine, an earlier one."""
     source = "from sq_stack_testing.program import wait_for\n"
     for i in range(HANGING_WAITS):
         source += f"\ndef test_{i}():\n    wait_for('step {i}', lambda: False)\n"
@@ -237,12 +239,20 @@ def test_waits_that_never_end_fail_each_with_its_step_inside_the_files_limit(tmp
     output = result.stdout.decode(errors="replace")
     assert took < TIME_LIMIT, f"the file took {took:.1f} s of its {TIME_LIMIT} s\n{output}"
     assert result.returncode == pytest.ExitCode.INTERRUPTED, output
-    for i in range(HANGING_WAITS - 1):
-        assert f"AssertionError: step {i}: not within {TIME_LIMIT // 3} s\n" in output, output
-    assert f"AssertionError: step {HANGING_WAITS - 1}: not within " in output, output
-    assert "all that was left before the test file's deadline" in output, output
     assert "Interrupted: the test file's deadline has passed" in output, output
-    assert f"::test_{HANGING_WAITS} " not in output, f"the last test did not start\n{output}"
+    # Each wait's failure, in the order of the tests, once each.
+    failures = list(dict.fromkeys(re.findall(r"^E +AssertionError: (step \d+: .*)$", output,
+                                             re.MULTILINE)))
+    ran = len(failures)
+    assert 0 < ran <= HANGING_WAITS, output
+    for i, failure in enumerate(failures):
+        assert failure.startswith(f"step {i}: not within "), output
+        if i < ran - 1:
+            assert failure == f"step {i}: not within {TIME_LIMIT // 3} s", output
+    assert failures[-1].endswith(f"not within {TIME_LIMIT // 3} s") \
+        or "(all that was left before the test file's deadline" in failures[-1], output
+    for i in range(ran, HANGING_WAITS + 1):
+        assert f"::test_{i} " not in output, f"test_{i} did not start\n{output}"
 
 
 def test_a_test_file_named_as_pytest_finds_them_by_default_fails_the_run(tmp_path):

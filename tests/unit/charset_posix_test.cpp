@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "same_bytes.h"
+
 namespace {
 
 // ============================ The choice ===================================
@@ -147,13 +149,16 @@ TEST_F(CharsetWrite, LeavesALongTextInWholeCharactersAndInOrder) {
     }
     EXPECT_TRUE(Write(text));
     EXPECT_GT(pieces.size(), 1u);
-    EXPECT_EQ(expected, All());
+    EXPECT_PRED_FORMAT2(SameBytes, expected, All());
     // Each piece ends after a whole character: 'a' or 栈.
     const std::string whole = u8"栈";
-    for (const std::string &piece : pieces)
-        EXPECT_TRUE(piece.back() == 'a' ||
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const std::string &piece = pieces[i];
+        ASSERT_TRUE(piece.back() == 'a' ||
                     (piece.size() >= whole.size() &&
-                     piece.compare(piece.size() - whole.size(), whole.size(), whole) == 0));
+                     piece.compare(piece.size() - whole.size(), whole.size(), whole) == 0))
+            << "piece " << i << " of " << pieces.size() << " ends inside a character";
+    }
 }
 
 TEST_F(CharsetWrite, PassesOnAByteThatBeginsNoCharacterAsItIs) {

@@ -14,6 +14,7 @@
 
 #include "console/input.h"
 #include "fake_platform.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(ConsoleOutput, KeepsTheOrderWhenTheBufferFillsAndForLongTexts) {
         ConsoleWrite(text.data(), text.size());
         expected += text;
     }
-    EXPECT_EQ(expected, TakeOutput());
+    EXPECT_PRED_FORMAT2(SameBytes, expected, TakeOutput());
 }
 
 TEST_F(ConsoleOutput, WritesNumbersAsPercentDDoes) {
@@ -87,7 +88,8 @@ TEST_F(ConsoleOutput, WritesANumberWholeWhenTheBufferIsNearlyFull) {
         std::string text(ConsoleBufferSize - room, 'x');
         ConsoleWrite(text.data(), text.size());
         ConsoleWriteInt(INT_MIN);
-        EXPECT_EQ(text + "-2147483648", TakeOutput()) << "room for " << room << " bytes";
+        EXPECT_PRED_FORMAT2(SameBytes, text + "-2147483648", TakeOutput())
+            << "room for " << room << " bytes";
     }
 }
 

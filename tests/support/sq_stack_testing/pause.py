@@ -5,7 +5,8 @@ shell's job):
     quit_to_the_pause(run)        answer 0; the pause has taken raw mode
     raw_mode_taken(run, when)     the pause has taken raw mode and waits in
                                   its read (after a start, a cont, an fg)
-    the_pause_holds(run)          a while later it still waits, in raw mode
+    the_pause_holds(run)          a while later it still waits, asleep once
+                                  its state settles, in raw mode
     stopped(run, sig)             'sig' sent (or raised by the program
                                   itself: None); the program is stopped
     continued(run)                SIGCONT sent; the pause waits again
@@ -32,9 +33,16 @@ from sq_stack_testing.terminal import ENTER, is_raw
 
 # How long a pause must still be waiting before a test calls it waiting.
 PAUSE_HOLDS = 1.0
-# The states of a program that waits: asleep, or, for a while after a
-# continue, awake for a moment to look whether it is still in the foreground.
-WAITING = ("S", "R")
+# The state of a program that waits for its key, once it has settled:
+# asleep.
+ASLEEP = "S"
+# The states it may pass through on its way back there, each for a moment:
+# awake (after a continue it looks whether it is in the foreground, and on
+# a busy machine a process that has woken may wait a while for a
+# processor), or in a sleep that no signal breaks (a page of its memory
+# brought back in, a write to the terminal ending). One look at the state
+# can land on either; it is looked at again until it settles.
+PASSING = ("R", "D")
 
 
 def quit_to_the_pause(run):
@@ -55,11 +63,27 @@ def raw_mode_taken(run, when="at the pause"):
 
 
 def the_pause_holds(run, when=""):
-    """Fail unless the pause still waits for its key (asleep, or, after a
-    continue, awake for a moment to look at the foreground), with the terminal in raw mode, a
-    while later."""
+    """Fail unless the pause still waits for its key a while later, with the
+    terminal in raw mode: its state looked at until it settles (PASSING),
+    and then asleep. A program stopped or ended fails at once, one that
+    never settles (a loop that never sleeps) once the wait's time is up;
+    either failure names the states seen."""
     time.sleep(PAUSE_HOLDS)
-    assert run.state() in WAITING, f"the pause waits for its key {when}"
+    seen = []  # each state once, until it changes; None once the program is gone
+
+    def states():
+        return " ".join(state or "gone" for state in seen)
+
+    def settled():
+        state = run.state()
+        if not seen or seen[-1] != state:
+            seen.append(state)
+        return state not in PASSING
+
+    run.terminal.wait_for(f"the pause settled, waiting for its key {when}", settled,
+                          seen=lambda: f"; its states: {states()}")
+    assert seen[-1] == ASLEEP, \
+        f"the pause waits for its key {when}; its states: {states()}"
     assert is_raw(run.terminal.settings()), f"the pause keeps raw mode {when}"
 
 
