@@ -34,6 +34,8 @@ def test_the_built_page_is_the_documents_with_the_changelogs_day():
     path = setting("SQ_STACK_CHANGELOG", "")
     if not path:
         pytest.skip("a tree without debian/ has no changelog")
+    if not setting("SQ_STACK_MAN_PAGE", ""):
+        pytest.skip("the Windows build makes no man page")
     trailer = next(line for line in lines_of(path) if line.startswith(" -- "))
     signed = email.utils.parsedate_to_datetime(trailer.split(">  ", 1)[1])
     built = lines_of(setting("SQ_STACK_MAN_PAGE"))
