@@ -24,6 +24,10 @@ if(NOT CMAKE_SOURCE_DIR STREQUAL PROJECT_SOURCE_DIR)
   return()
 endif()
 
+# The project's one changelog, a native Debian package's: the man page's
+# date and the archives' come from its latest entry.
+set(SQ_STACK_CHANGELOG ${PROJECT_SOURCE_DIR}/debian/changelog)
+
 # ---------------------------------------------------------------- install
 
 include(GNUInstallDirs)
@@ -42,7 +46,23 @@ if(WIN32)
           DESTINATION .)
 else()
   install(TARGETS sq_stack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/doc/sq_stack.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The man page carries the release's date, the day of the latest entry of
+  # debian/changelog, which is kept there alone: configuring writes it into
+  # the .TH line of the build's copy of doc/sq_stack.1, and a new entry
+  # configures again. A tree without debian/ takes SOURCE_DATE_EPOCH's day,
+  # as its archives do; with neither, the page has no date.
+  include(${PROJECT_SOURCE_DIR}/cmake/release-date.cmake)
+  set(SQ_STACK_RELEASE_DAY "")
+  if(EXISTS ${SQ_STACK_CHANGELOG})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SQ_STACK_CHANGELOG})
+    file(READ ${SQ_STACK_CHANGELOG} sq_stack_changelog_text)
+    sq_stack_changelog_timestamp("${sq_stack_changelog_text}" sq_stack_release_seconds)
+    sq_stack_release_day(${sq_stack_release_seconds} SQ_STACK_RELEASE_DAY)
+  elseif(DEFINED ENV{SOURCE_DATE_EPOCH})
+    sq_stack_release_day($ENV{SOURCE_DATE_EPOCH} SQ_STACK_RELEASE_DAY)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/doc/sq_stack.1 ${PROJECT_BINARY_DIR}/sq_stack.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/sq_stack.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # The README for whoever installed the program (how to start and read it,
   # the man page), not the repository's, which builds it.
   install(FILES ${PROJECT_SOURCE_DIR}/doc/README-installed.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
@@ -72,7 +92,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/packaging-archive.cmake
 # The archives' date: that of the latest entry of the project's one
 # changelog, a native Debian package's, when there is no SOURCE_DATE_EPOCH;
 # the packaging reads it itself and needs no Debian tool for it.
-set(CPACK_SQ_STACK_CHANGELOG ${PROJECT_SOURCE_DIR}/debian/changelog)
+set(CPACK_SQ_STACK_CHANGELOG ${SQ_STACK_CHANGELOG})
 set(CPACK_SQ_STACK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 # "package_source": git archive of the commit checked out, which cpack only

@@ -60,3 +60,21 @@ function(sq_stack_changelog_timestamp changelog out_var)
   endif()
   set(${out_var} ${time} PARENT_SCOPE)
 endfunction()
+
+# Sets 'out_var' to the day of 'seconds' (since the epoch) in UTC, as
+# YYYY-MM-DD: the man page's date. string(TIMESTAMP) reads the time from
+# SOURCE_DATE_EPOCH when the environment gives it, which is set to
+# 'seconds' for that call alone.
+function(sq_stack_release_day seconds out_var)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(caller_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${seconds}")
+  string(TIMESTAMP day "%Y-%m-%d" UTC)
+  if(DEFINED caller_epoch)
+    set(ENV{SOURCE_DATE_EPOCH} "${caller_epoch}")
+  else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+  set(${out_var} ${day} PARENT_SCOPE)
+endfunction()

@@ -1,10 +1,13 @@
 """The archives' date when SOURCE_DATE_EPOCH is not set: the time in the
 trailer of the changelog's latest entry, which cmake/release-date.cmake
-reads without dpkg-parsechangelog. Each trailer date is read by CMake and,
-apart from it, by Python's own reader of the same date format (RFC 5322);
-the two must give the same second."""
+reads without dpkg-parsechangelog; and the man page's, that time's day in
+UTC. Each trailer date is read by CMake and, apart from it, by Python's own
+reader of the same date format (RFC 5322); the two must give the same
+second and the same day."""
 
 import email.utils
+import os
+from datetime import timezone
 
 import pytest
 
@@ -36,6 +39,11 @@ def release_date(changelog, folder):
     script_path.write_text(SCRIPT, encoding="utf-8")
     return run([setting("SQ_STACK_CMAKE"), f"-DRELEASE_DATE={setting('SQ_STACK_RELEASE_DATE')}",
                 f"-DCHANGELOG={changelog_path}", "-P", str(script_path)], text=True)
+
+
+def day_of(trailer_date):
+    """The day of 'trailer_date' in UTC, YYYY-MM-DD, as Python reads it."""
+    return email.utils.parsedate_to_datetime(trailer_date).astimezone(timezone.utc).date().isoformat()
 
 
 def seconds_of(trailer_date):
@@ -98,3 +106,44 @@ def test_a_changelog_without_a_date_stops_the_packing(changelog, error, tmp_path
     result = release_date(changelog, tmp_path)
     assert result.returncode != 0
     assert error in result.stderr
+
+
+# Prints the man page's day for the seconds SECONDS, then what the
+# environment's SOURCE_DATE_EPOCH is after it.
+DAY_SCRIPT = """
+include("${RELEASE_DATE}")
+sq_stack_release_day("${SECONDS}" day)
+message("${day} [$ENV{SOURCE_DATE_EPOCH}]")
+"""
+
+
+def release_day(seconds, folder, caller_epoch):
+    """What cmake/release-date.cmake makes the day of 'seconds', run with
+    SOURCE_DATE_EPOCH at 'caller_epoch' (None: unset): the finished run of
+    cmake -P, the day and the variable after it on the error stream."""
+    script_path = folder / "day.cmake"
+    script_path.write_text(DAY_SCRIPT, encoding="utf-8")
+    env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+    if caller_epoch is not None:
+        env["SOURCE_DATE_EPOCH"] = caller_epoch
+    return run([setting("SQ_STACK_CMAKE"), f"-DRELEASE_DATE={setting('SQ_STACK_RELEASE_DATE')}",
+                f"-DSECONDS={seconds}", "-P", str(script_path)], text=True, env=env)
+
+
+# Each case: a trailer's date whose day in UTC is not always its own.
+DAYS = [
+    pytest.param("Mon, 04 Jan 2027 17:32:32 +0000", id="in UTC"),
+    pytest.param("Sat, 01 Jan 2028 08:00:00 +1400", id="the day before in UTC, east of it"),
+    pytest.param("Tue, 29 Feb 2028 20:00:00 -0530", id="the day after a leap day in UTC, west"),
+    pytest.param("Thu, 01 Jan 1970 00:00:00 +0000", id="the epoch"),
+]
+
+
+@pytest.mark.parametrize("trailer_date", DAYS)
+@pytest.mark.parametrize("caller_epoch", [None, "1700000000"], ids=["no SOURCE_DATE_EPOCH",
+                                                                     "the caller's SOURCE_DATE_EPOCH"])
+def test_the_man_pages_day_is_the_trailers_in_utc(trailer_date, caller_epoch, tmp_path):
+    result = release_day(seconds_of(trailer_date), tmp_path, caller_epoch)
+    assert result.returncode == 0, result.stderr
+    assert result.stderr.strip() == f"{day_of(trailer_date)} [{caller_epoch or ''}]", \
+        "the day, and the caller's SOURCE_DATE_EPOCH as it was"
