@@ -16,6 +16,7 @@ The terminal's settings are read from the test's end of it; what the
 program is doing, from its process state. A hang-up is the test closing its
 end of the terminal."""
 
+import contextlib
 import errno
 import os
 import signal
@@ -30,6 +31,8 @@ from sq_stack_testing.pause import (PAUSE_HOLDS, an_ending_signal_gives_them_bac
                                     the_settings_are_as_they_were)
 from sq_stack_testing.program import (check_output, every_wait_refused, read_with_deadline,
                                       under_test, wait_until_asleep)
+from sq_stack_testing.preload import no_terminal_name
+from sq_stack_testing.settings import skip_unless
 from sq_stack_testing.steps import end_at_value_step, quit_step, session
 from sq_stack_testing.terminal import ENTER
 from sq_stack_testing.texts import PAUSE, error_line
@@ -122,6 +125,73 @@ def test_the_pause_sleeps_while_nothing_happens(terminal, tmp_path):
     before = wake_ups(run)
     time.sleep(PAUSE_HOLDS)
     assert before == wake_ups(run), "the pause woke while nothing happened"
+    check_quit_run(the_key_ends_the_pause(run))
+
+
+# How long the pause looks at the foreground after a continue, in seconds:
+# the wake-ups that a shell taking its terminal back needs, and no more.
+LOOKS_LAST = 5
+
+
+def test_the_looks_after_a_continue_go_on_for_a_while_then_end(terminal, tmp_path):
+    """Once continued, the pause wakes a few times a second to look whether
+    it is still in the foreground, which no signal would tell it; once its
+    looks have run out it sleeps until something happens. (In a process
+    group of its own in the test's session, which a stop really stops.)"""
+    run = start(terminal, tmp_path)
+    raw_mode_taken(run)
+    stopped(run)
+    continued(run)
+    at = time.monotonic()
+
+    def woke_in_a_second_from(seconds):
+        time.sleep(max(0, at + seconds - time.monotonic()))
+        before = wake_ups(run)
+        time.sleep(1)
+        return wake_ups(run) - before
+
+    assert woke_in_a_second_from(LOOKS_LAST - 2) > 0, \
+        f"the pause still looks {LOOKS_LAST - 2} s after the continue"
+    assert woke_in_a_second_from(LOOKS_LAST + 1) == 0, \
+        f"the pause woke {LOOKS_LAST + 1} s after the continue"
+    check_quit_run(the_key_ends_the_pause(run))
+
+
+def test_the_pause_changes_no_flag_of_the_open_file_it_shares(terminal, tmp_path):
+    """Standard input is an open file of the terminal that the shell and
+    others may share: the pause reads its key without waiting through a
+    descriptor of its own, and never changes that file's flags (a reader
+    of it would find it non-blocking, and fail)."""
+    skip_unless("strace")
+    log = tmp_path / "fcntl.log"
+    terminal.type("0" + ENTER)
+    run = terminal.start(["strace", "-qq", "-e", "trace=fcntl", "-o", str(log),
+                          *under_test().command], beside=True)
+    raw_mode_taken(run)
+    the_key_ends_the_pause(run)
+    changes = [line for line in log.read_text().splitlines()
+               if "F_SETFL" in line and line.startswith(("fcntl(0,", "fcntl(1,", "fcntl(2,"))]
+    assert changes == [], "the flags of standard input, output or the error stream changed"
+
+
+# Each case: why the terminal cannot be opened afresh for the pause, and
+# what the program starts with for it.
+NOT_OPENED_AFRESH = [
+    pytest.param(None, id="no descriptor left"),
+    pytest.param(no_terminal_name(), id="no name for the terminal"),
+]
+
+
+@pytest.mark.parametrize("env", NOT_OPENED_AFRESH)
+def test_a_terminal_that_cannot_be_opened_afresh_still_gives_the_pause_its_key(
+        terminal, tmp_path, env):
+    """The pause then reads its key on standard input itself, non-blocking
+    for the moment of the read, and one key ends it as ever."""
+    run = start(terminal, tmp_path, "", own_session=True, env=env)
+    asleep_at_the_menu(run)
+    with every_wait_refused(run.pid) if env is None else contextlib.nullcontext():
+        terminal.type("0" + ENTER)
+        raw_mode_taken(run)
     check_quit_run(the_key_ends_the_pause(run))
 
 

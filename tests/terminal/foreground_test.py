@@ -12,6 +12,7 @@ into the program raises a signal inside one of its calls
 
 import os
 import signal
+import time
 
 import pytest
 
@@ -42,7 +43,15 @@ def stopped_by_its_terminal(run, settings):
     the_settings_are_as_they_were(run, "while the job waits for fg", settings)
 
 
-def test_a_job_continued_before_its_shell_takes_the_terminal_back_gives_it_back(held_shell):
+# How long after the continue the shell takes its terminal back, in
+# seconds: at once, or as late as a shell on a busy machine may, well
+# inside the pause's looks after a continue.
+TAKEN_BACK_AFTER = [pytest.param(0, id="at once"), pytest.param(2, id="2 s later")]
+
+
+@pytest.mark.parametrize("after", TAKEN_BACK_AFTER)
+def test_a_job_continued_before_its_shell_takes_the_terminal_back_gives_it_back(held_shell,
+                                                                                  after):
     """A stop at the pause, and a continue (kill -CONT, not fg) that lands
     after the shell has seen the stop but before it takes its terminal back:
     the pause takes raw mode again in the foreground, which the shell then
@@ -56,6 +65,7 @@ def test_a_job_continued_before_its_shell_takes_the_terminal_back_gives_it_back(
     shell.wait_for("the shell held before it takes its terminal back",
                    lambda: os.path.exists(shell.path("held")))
     continued(run)
+    time.sleep(after)
     touch(shell, "go")
     stopped_by_its_terminal(run, run.start_settings)
     shell.command("echo typed for the shell")

@@ -16,7 +16,8 @@ import pytest
 
 from sq_stack_testing.pause import (PAUSE_HOLDS, an_ending_signal_gives_them_back, fg,
                                     quit_to_the_pause, raw_mode_taken, stopped,
-                                    the_key_ends_the_pause, the_settings_are_as_they_were)
+                                    the_key_ends_the_pause, the_pause_holds,
+                                    the_settings_are_as_they_were)
 from sq_stack_testing.preload import raising, taking_the_key
 from sq_stack_testing.program import under_test
 from sq_stack_testing.terminal import ENTER
@@ -81,3 +82,19 @@ def test_a_key_that_another_reader_takes_leaves_the_pause_waiting_its_signals_ac
         time.sleep(0.01)
     assert not run.running(), f"SIGTERM ended the pause within {PAUSE_HOLDS} s"
     an_ending_signal_gives_them_back(run, signal.SIGTERM, send=False)
+
+
+def test_a_key_that_another_reader_takes_leaves_the_pause_waiting_for_its_own(terminal, tmp_path):
+    """Another reader of the terminal takes the key the pause woke for: the
+    pause must not take that for its key, but wait on, until a key of its
+    own ends it."""
+    taken = tmp_path / "taken"
+    terminal.type("0" + ENTER)
+    run = terminal.start(under_test().command, beside=True, own_session=True,
+                         env=taking_the_key(taken))
+    raw_mode_taken(run)
+    terminal.type("x")
+    terminal.wait_for("the key taken by the other reader",
+                      lambda: taken.exists() and taken.read_bytes() == b"x")
+    the_pause_holds(run, "after another reader took the key")
+    the_key_ends_the_pause(run, key="y")

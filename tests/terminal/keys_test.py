@@ -27,6 +27,9 @@ KEYS_IN_PARTS = [
     pytest.param(["\x1b[", "A"], id="Up as ESC [, then A"),
     pytest.param(["\x1b", "[", "A"], id="Up in three parts"),
     pytest.param(["\x1b", "[15~"], id="F5 as ESC, then [15~"),
+    pytest.param(["\x1bO", "P"], id="F1 as ESC O, then P"),
+    pytest.param(["\x1b", "x"], id="Alt-x as ESC, then x"),
+    pytest.param([b"\xe4", b"\xb8\xad"], id="a UTF-8 character in two parts"),
 ]
 
 

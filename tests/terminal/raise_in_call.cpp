@@ -13,9 +13,14 @@
  * It also plays another reader of the terminal that takes the key first:
  * SQ_STACK_TAKE="FILE" has the first pselect that finds standard input
  * readable read what is there itself, and write it to FILE, before the
- * program looks; the program then finds nothing to read. */
+ * program looks; the program then finds nothing to read.
+ *
+ * And a terminal whose device has no name in /dev, as a terminal passed in
+ * from another mount namespace: SQ_STACK_NO_NAME=1 has ttyname_r find no
+ * name for any descriptor. */
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -98,4 +103,11 @@ extern "C" int pselect(int count, fd_set *readable, fd_set *writable, fd_set *fa
         take = nullptr;
     }
     return ready;
+}
+
+extern "C" int ttyname_r(int fd, char *name, size_t size) {
+    using Real = int (*)(int, char *, size_t);
+    static Real real = (Real)dlsym(RTLD_NEXT, "ttyname_r");
+    if (getenv("SQ_STACK_NO_NAME")) return ENODEV;
+    return real(fd, name, size);
 }

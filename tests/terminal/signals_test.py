@@ -76,10 +76,19 @@ def test_a_signal_that_ends_nothing_leaves_the_pause_waiting(shared_shell, sig):
     the_key_ends_the_pause(run)
 
 
-def test_the_rest_of_a_paste_that_has_arrived_with_the_key_never_reaches_the_shell(shell):
+# Each case: a paste, the pause's key first, as it reaches the terminal in
+# one piece: as much as the pause reads at once, then a command for the
+# shell; and several KB of commands, far more than one read takes.
+PASTES = [
+    pytest.param("x" * 32 + "echo LEAKED\r", id="a read's worth, then a line"),
+    pytest.param("x" + "echo LEAKED\r" * 250, id="3 KB of lines"),
+]
+
+
+@pytest.mark.parametrize("paste", PASTES)
+def test_the_rest_of_a_paste_that_has_arrived_with_the_key_never_reaches_the_shell(shell, paste):
     run = job_at_the_pause(shell)
-    # As much as the pause reads at once, then a command for the shell.
-    shell.type("x" * 32 + "echo LEAKED\r")
+    shell.type(paste)
     run.wait_for_end()
     assert shell.status() == 0, "exit status"
     assert "LEAKED" not in shell.shown(), "the shell ran the rest of the paste"

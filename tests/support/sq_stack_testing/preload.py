@@ -1,7 +1,7 @@
 """The libraries that terminal tests preload, as the variables a program
 started with them gets: into the program, raise_in_call.cpp, which raises a
-signal inside one of the pause's calls, or takes the key before the pause
-can read it; for a job of a shell that has a library of its own preloaded,
+signal inside one of the pause's calls, takes the key before the pause can
+read it, or finds no name for the terminal; for a job of a shell that has a library of its own preloaded,
 none."""
 
 import os
@@ -25,6 +25,13 @@ def taking_the_key(file):
     the first key it wakes for before it reads it, as another reader of its
     terminal would, and write it to 'file'."""
     return {**raising(0, "before", "none"), "SQ_STACK_TAKE": str(file)}
+
+
+def no_terminal_name():
+    """The variables that preload raise_in_call.cpp into the program to have
+    it find no name for its terminal, as for one whose device is not in
+    /dev."""
+    return {**raising(0, "before", "none"), "SQ_STACK_NO_NAME": "1"}
 
 
 # For a job of a shell with a library preloaded: none in the program.
