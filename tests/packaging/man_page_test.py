@@ -42,8 +42,13 @@ def test_the_built_page_is_the_documents_with_the_changelogs_day():
     source = lines_of(os.path.join(setting("SQ_STACK_SOURCE_DIR"), "doc", "sq_stack.1"))
     date, index = th_date(built)
     assert date == signed.astimezone(timezone.utc).date().isoformat(), built[index]
-    assert built[:index] + built[index + 1:] == source[:index] + source[index + 1:], \
-        "the built page is doc/sq_stack.1 but for its date"
+    built[index] = source[index]
+    differ = next((i for i, (b, s) in enumerate(zip(built, source)) if b != s),
+                  None if len(built) == len(source) else min(len(built), len(source)))
+    assert differ is None, (
+        f"the built page is doc/sq_stack.1 but for its date; they first differ at line "
+        f"{differ + 1} (a build configures anew after a change to the page): "
+        f"{built[differ:differ + 1]!r} built, {source[differ:differ + 1]!r} in doc/")
 
 
 # Each case: SOURCE_DATE_EPOCH (None: unset) and the page's date.
