@@ -20,6 +20,7 @@ from sq_stack_testing import texts
 from sq_stack_testing.compare import describe_difference
 from sq_stack_testing.pause import (quit_to_the_pause, raw_mode_taken, the_key_ends_the_pause,
                                     the_pause_holds)
+from sq_stack_testing.preload import no_conversions
 from sq_stack_testing.program import buffer_size, check_bytes, under_test
 from sq_stack_testing.steps import list_step, push_step, quit_step, session
 from sq_stack_testing.terminal import Terminal, ctrl
@@ -114,6 +115,16 @@ def test_output_to_a_file_is_the_stored_bytes_under_every_locale(env, request, t
         the_key_ends_the_pause(run)
     expected = session(push_step(True), list_step([42]), quit_step())
     check_bytes(program, program.encode(expected), (tmp_path / "out").read_bytes())
+
+
+def test_a_c_library_without_the_conversion_gives_the_stored_bytes():
+    # As in a container trimmed of the C library's converters: a terminal
+    # that reads UTF-8 gets the texts as they are stored, all the same.
+    program = under_test()
+    with Terminal(charset=program.charset) as terminal:
+        run = terminal.start(program.command, env=no_conversions())
+        a_typed_session(run)
+        assert HEADER.encode(program.charset) in terminal.output
 
 
 def test_a_failed_read_says_so_with_status_1():

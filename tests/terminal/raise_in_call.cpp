@@ -17,11 +17,13 @@
  *
  * And a terminal whose device has no name in /dev, as a terminal passed in
  * from another mount namespace: SQ_STACK_NO_NAME=1 has ttyname_r find no
- * name for any descriptor. */
+ * name for any descriptor; and a C library without its converters, as a
+ * trimmed container's: SQ_STACK_NO_ICONV=1 has every iconv_open fail. */
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -110,4 +112,14 @@ extern "C" int ttyname_r(int fd, char *name, size_t size) {
     static Real real = (Real)dlsym(RTLD_NEXT, "ttyname_r");
     if (getenv("SQ_STACK_NO_NAME")) return ENODEV;
     return real(fd, name, size);
+}
+
+extern "C" iconv_t iconv_open(const char *to, const char *from) {
+    using Real = iconv_t (*)(const char *, const char *);
+    static Real real = (Real)dlsym(RTLD_NEXT, "iconv_open");
+    if (getenv("SQ_STACK_NO_ICONV")) {
+        errno = EINVAL;
+        return (iconv_t)-1;
+    }
+    return real(to, from);
 }

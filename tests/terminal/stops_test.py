@@ -60,6 +60,26 @@ def test_a_stop_meant_for_the_background_stops_nothing_in_the_foreground(shell, 
     the_key_ends_the_pause(run)
 
 
+def test_a_stop_meant_for_the_background_stops_the_job_there(shell):
+    """Continued in the background (bg), the pause looks a while whether fg
+    brings it back, before its terminal stops it (SIGTTOU, "tty output");
+    a SIGTTIN meanwhile stops it there, as the shell tells ("tty input"),
+    the shell's settings left alone, and fg brings it back."""
+    run = shell.start(under_test().command)
+    quit_to_the_pause(run)
+    stopped(run)
+    shell.at_its_prompt()
+    shell.type_line("bg")
+    shell.wait_for("the job running in the background", lambda: run.state() == "S")
+    stopped(run, signal.SIGTTIN)
+    the_settings_are_as_they_were(run, "stopped by SIGTTIN in the background")
+    shell.command("jobs")
+    assert any("Stopped (tty input)" in line for line in shell.shown()), \
+        f"stopped by SIGTTIN, as the shell tells: {shell.shown()[-3:]!r}"
+    fg(run)
+    the_key_ends_the_pause(run)
+
+
 # The stops after which fg brings the pause back, each as often as it is
 # repeated: the one the pause catches, and the one no program can.
 RETURNS = [pytest.param(sig, times, id=f"{sig.name} x{times}")

@@ -5,8 +5,6 @@
 // texts here are stored as the program's are (the library's
 // -fexec-charset); u8"" gives the same characters in UTF-8.
 
-#include "console/charset_posix.h"
-
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <stdlib.h>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/posix/charset.h"
 #include "same_bytes.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // UTF-8 and at a GBK terminal, which only begin one, and that a key whose
 // bytes come in parts ends with its last part, whatever the cut.
 
-#include "console/key_posix.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+
+#include "console/posix/key.h"
 
 namespace {
 
@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AGbkCharactersFirstByte", zhong_gbk.substr(0, 1), false, false},
         KeyCase{"AGbkFirstByteThatALineFeedBreaksOff", "\xd6\n", false, true},
         KeyCase{"AByteThatBeginsNoGbkCharacter", "\x80", false, true},
+        KeyCase{"TheLastByteThatBeginsNoGbkCharacter", "\xff", false, true},
+        KeyCase{"AUtf8FirstByteThatAnotherFirstByteBreaksOff", "\xe4\xe4", true, true},
+        KeyCase{"AGbkFirstByteThatDeleteBreaksOff", "\xd6\x7f", false, true},
+        KeyCase{"AGbkFirstByteThatAByteAboveItsSecondsBreaksOff", "\xd6\xff", false, true},
         KeyCase{"AUtf8CharactersFirstTwoBytesAtAGbkTerminal", zhong_utf8.substr(0, 2), false, true},
         // Nothing yet.
         KeyCase{"NoBytes", "", true, false}),

@@ -1,7 +1,7 @@
 """The libraries that terminal tests preload, as the variables a program
 started with them gets: into the program, raise_in_call.cpp, which raises a
 signal inside one of the pause's calls, takes the key before the pause can
-read it, or finds no name for the terminal; for a job of a shell that has a library of its own preloaded,
+read it, finds no name for the terminal, or no conversion; for a job of a shell that has a library of its own preloaded,
 none."""
 
 import os
@@ -32,6 +32,12 @@ def no_terminal_name():
     it find no name for its terminal, as for one whose device is not in
     /dev."""
     return {**raising(0, "before", "none"), "SQ_STACK_NO_NAME": "1"}
+
+
+def no_conversions():
+    """The variables that preload raise_in_call.cpp into the program to have
+    it find no conversion of character sets in the C library."""
+    return {**raising(0, "before", "none"), "SQ_STACK_NO_ICONV": "1"}
 
 
 # For a job of a shell with a library preloaded: none in the program.

@@ -1,8 +1,8 @@
-/* charset_posix.cpp -- the texts converted to UTF-8 for a terminal that
+/* charset.cpp -- the texts converted to UTF-8 for a terminal that
  * speaks it, with the C library's iconv and its own converters (no table of
  * the program's). */
 
-#include "console/charset_posix.h"
+#include "console/posix/charset.h"
 
 #include <ctype.h>
 #include <iconv.h>

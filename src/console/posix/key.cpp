@@ -1,7 +1,7 @@
-/* key_posix.cpp -- the bytes of one key, byte by byte: a small state
+/* key.cpp -- the bytes of one key, byte by byte: a small state
  * machine that says at which byte the key ends. */
 
-#include "console/key_posix.h"
+#include "console/posix/key.h"
 
 /* What the next byte continues. */
 enum KeyState : unsigned char {

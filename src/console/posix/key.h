@@ -1,4 +1,4 @@
-/* key_posix.h -- where the bytes of one key end, for the pause at a POSIX
+/* key.h -- where the bytes of one key end, for the pause at a POSIX
  * terminal.
  *
  * A key sends one byte or several: a character of the terminal's set (one
@@ -9,17 +9,18 @@
  * key that has only begun (a lone ESC, ESC [ with no final byte yet, a
  * character's first byte). A byte that begins no character is a key of its
  * own, and so is a sequence that a byte breaks off: nothing waits for what
- * cannot come. Part of the POSIX platform layer. */
+ * cannot come. Part of the POSIX platform: the wait for the key
+ * (wait_for_key.cpp) alone includes this. */
 
-#ifndef SQ_CONSOLE_KEY_POSIX_H
-#define SQ_CONSOLE_KEY_POSIX_H
+#ifndef SQ_CONSOLE_POSIX_KEY_H
+#define SQ_CONSOLE_POSIX_KEY_H
 
 #include <stddef.h>
 
 /* How far the bytes taken so far have come into a key. */
 struct KeyBytes {
     bool utf8;           /* the terminal's characters are UTF-8, else GBK */
-    unsigned char state; /* what the next byte continues (key_posix.cpp) */
+    unsigned char state; /* what the next byte continues (key.cpp) */
     unsigned char left;  /* the bytes a character still needs */
 };
 

@@ -1,14 +1,14 @@
-/* charset_posix.h -- the texts in the character set of the terminal that
+/* charset.h -- the texts in the character set of the terminal that
  * shows them, on POSIX systems.
  *
  * The program stores its texts in one character set (GBK), and scripts that
  * read it through a pipe or a file compare those bytes. A terminal that
  * reads UTF-8 cannot show them, so there, and only there, they are
  * converted on their way out, by the C library's iconv. Part of the POSIX
- * platform layer: platform_posix.cpp alone includes this. */
+ * platform: its reads and writes (io.cpp) alone include this. */
 
-#ifndef SQ_CONSOLE_CHARSET_POSIX_H
-#define SQ_CONSOLE_CHARSET_POSIX_H
+#ifndef SQ_CONSOLE_POSIX_CHARSET_H
+#define SQ_CONSOLE_POSIX_CHARSET_H
 
 #include <stddef.h>
 
