@@ -20,6 +20,10 @@
  * name for any descriptor; and a C library without its converters, as a
  * trimmed container's: SQ_STACK_NO_ICONV=1 has every iconv_open fail. */
 
+/* The library replaces functions of the C library by their names, which a
+ * fortified build's headers would define inline (ttyname_r). */
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
