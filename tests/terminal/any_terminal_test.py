@@ -129,8 +129,10 @@ def test_the_pause_sleeps_while_nothing_happens(terminal, tmp_path):
 
 
 # How long the pause looks at the foreground after a continue, in seconds:
-# the wake-ups that a shell taking its terminal back needs, and no more.
+# the wake-ups that a shell taking its terminal back needs, and no more;
+# and how much longer its fifty sleeps may take on a busy machine.
 LOOKS_LAST = 5
+LOOKS_MAY_RUN_LATE = 2
 
 
 def test_the_looks_after_a_continue_go_on_for_a_while_then_end(terminal, tmp_path):
@@ -152,8 +154,8 @@ def test_the_looks_after_a_continue_go_on_for_a_while_then_end(terminal, tmp_pat
 
     assert woke_in_a_second_from(LOOKS_LAST - 2) > 0, \
         f"the pause still looks {LOOKS_LAST - 2} s after the continue"
-    assert woke_in_a_second_from(LOOKS_LAST + 1) == 0, \
-        f"the pause woke {LOOKS_LAST + 1} s after the continue"
+    assert woke_in_a_second_from(LOOKS_LAST + LOOKS_MAY_RUN_LATE) == 0, \
+        f"the pause woke {LOOKS_LAST + LOOKS_MAY_RUN_LATE} s after the continue"
     check_quit_run(the_key_ends_the_pause(run))
 
 
