@@ -373,6 +373,10 @@ LEFT_RUNNING = textwrap.dedent("""\
         started["on a pipe"] = subprocess.Popen(["cat"], stdin=subprocess.PIPE).pid
         beside = terminals[2].start(["sleep", "600"], beside=True)
         beside.signal(signal.SIGSTOP)
+        # Stopped once the kernel has stopped it, which on a busy machine
+        # comes a while after the signal: only a group with a stopped
+        # member is sent SIGHUP and SIGCONT when the test's end orphans it.
+        terminals[2].wait_for("the stop", lambda: beside.state() == "T")
         started["beside a terminal, stopped by the test"] = beside.pid
         with open(os.environ["SQ_STACK_REPORT"], "w") as f:
             json.dump(started, f)
