@@ -176,22 +176,23 @@ def test_the_pause_changes_no_flag_of_the_open_file_it_shares(terminal, tmp_path
     assert changes == [], "the flags of standard input, output or the error stream changed"
 
 
-# Each case: why the terminal cannot be opened afresh for the pause, and
-# what the program starts with for it.
+# Each case: why the terminal cannot be opened afresh for the pause: what
+# the program starts with for it, and what holds while the pause begins.
 NOT_OPENED_AFRESH = [
-    pytest.param(None, id="no descriptor left"),
-    pytest.param(no_terminal_name(), id="no name for the terminal"),
+    pytest.param(dict, every_wait_refused, id="no descriptor left"),
+    pytest.param(no_terminal_name, lambda pid: contextlib.nullcontext(),
+                 id="no name for the terminal"),
 ]
 
 
-@pytest.mark.parametrize("env", NOT_OPENED_AFRESH)
+@pytest.mark.parametrize("env, meanwhile", NOT_OPENED_AFRESH)
 def test_a_terminal_that_cannot_be_opened_afresh_still_gives_the_pause_its_key(
-        terminal, tmp_path, env):
+        terminal, tmp_path, env, meanwhile):
     """The pause then reads its key on standard input itself, non-blocking
     for the moment of the read, and one key ends it as ever."""
-    run = start(terminal, tmp_path, "", own_session=True, env=env)
+    run = start(terminal, tmp_path, "", own_session=True, env=env())
     asleep_at_the_menu(run)
-    with every_wait_refused(run.pid) if env is None else contextlib.nullcontext():
+    with meanwhile(run.pid):
         terminal.type("0" + ENTER)
         raw_mode_taken(run)
     check_quit_run(the_key_ends_the_pause(run))

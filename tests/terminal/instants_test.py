@@ -61,14 +61,12 @@ def test_a_signal_inside_the_change_of_settings_leaves_the_terminal_as_it_was(
     assert shell.status() == 0, "exit status"
 
 
-def test_a_key_that_another_reader_takes_leaves_the_pause_waiting_its_signals_acting(
-        terminal, tmp_path):
-    """The terminal is not the controlling one, and another reader of it
-    (preloaded into the program, raise_in_call.cpp) takes the key the pause
-    woke for: the pause must go back to its wait, where SIGTERM ends it at
-    once, the terminal's settings back, and not sit in a read with every
-    signal held until another key comes."""
-    taken = tmp_path / "taken"
+def a_key_taken_by_another_reader(terminal, folder):
+    """Start the program beside the terminal, which is not its controlling
+    one, with another reader of it preloaded (raise_in_call.cpp); at the
+    pause, type a key, and wait until that reader has taken it, keeping it
+    in a file in 'folder'. Gives the run."""
+    taken = folder / "taken"
     terminal.type("0" + ENTER)
     run = terminal.start(under_test().command, beside=True, own_session=True,
                          env=taking_the_key(taken))
@@ -76,6 +74,16 @@ def test_a_key_that_another_reader_takes_leaves_the_pause_waiting_its_signals_ac
     terminal.type("x")
     terminal.wait_for("the key taken by the other reader",
                       lambda: taken.exists() and taken.read_bytes() == b"x")
+    return run
+
+
+def test_a_key_that_another_reader_takes_leaves_the_pause_waiting_its_signals_acting(
+        terminal, tmp_path):
+    """Another reader takes the key the pause woke for: the pause must go
+    back to its wait, where SIGTERM ends it at once, the terminal's settings
+    back, and not sit in a read with every signal held until another key
+    comes."""
+    run = a_key_taken_by_another_reader(terminal, tmp_path)
     run.signal(signal.SIGTERM)
     deadline = time.monotonic() + PAUSE_HOLDS
     while run.running() and time.monotonic() < deadline:
@@ -85,16 +93,8 @@ def test_a_key_that_another_reader_takes_leaves_the_pause_waiting_its_signals_ac
 
 
 def test_a_key_that_another_reader_takes_leaves_the_pause_waiting_for_its_own(terminal, tmp_path):
-    """Another reader of the terminal takes the key the pause woke for: the
-    pause must not take that for its key, but wait on, until a key of its
-    own ends it."""
-    taken = tmp_path / "taken"
-    terminal.type("0" + ENTER)
-    run = terminal.start(under_test().command, beside=True, own_session=True,
-                         env=taking_the_key(taken))
-    raw_mode_taken(run)
-    terminal.type("x")
-    terminal.wait_for("the key taken by the other reader",
-                      lambda: taken.exists() and taken.read_bytes() == b"x")
+    """Another reader takes the key the pause woke for: the pause must not
+    take that for its key, but wait on, until a key of its own ends it."""
+    run = a_key_taken_by_another_reader(terminal, tmp_path)
     the_pause_holds(run, "after another reader took the key")
     the_key_ends_the_pause(run, key="y")

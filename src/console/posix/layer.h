@@ -6,9 +6,10 @@
  * platform.h alone.
  *
  * The rule of the pause, kept by all of them: the pause's signals are
- * blocked except where it sleeps (in pselect, or stopped), so that what the
- * program decides about the terminal and what it does about it is one step
- * that no handler cuts into; and a handler runs with them blocked too. */
+ * blocked except where it may wait (asleep in pselect, stopped, or writing
+ * its line again), so that what the program decides about the terminal and
+ * what it does about it is one step that no handler cuts into, and nothing
+ * waits with them blocked; a handler runs with them blocked too. */
 
 #ifndef SQ_CONSOLE_POSIX_LAYER_H
 #define SQ_CONSOLE_POSIX_LAYER_H

@@ -136,16 +136,18 @@ static void OnContinue(int) {
     returned = 1;
 }
 
+/* Cleared only once seen set, so that a continue that lands between the
+ * look and the clearing is never lost: it is the one seen. */
 bool TakeContinue(void) {
-    bool was = continued;
+    if (!continued) return false;
     continued = 0;
-    return was;
+    return true;
 }
 
 bool TakeReturn(void) {
-    bool was = returned;
+    if (!returned) return false;
     returned = 0;
-    return was;
+    return true;
 }
 
 /* ============================ The pause's start and end ================= */

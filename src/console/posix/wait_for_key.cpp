@@ -136,12 +136,19 @@ static bool HoldRawMode(Wait &wait) {
 /* Once back in the foreground after a stop: write 'line' again, from the
  * start of the screen's line, so that what the program waits for is in
  * sight below whatever the shell wrote meanwhile; once for each return, and
- * only where standard output is a terminal. A write that fails shows
- * nothing, and the wait goes on. */
-static void ShowTheLineAgain(const char *line, size_t size) {
-    if (!TakeReturn() || !OutputIsTerminal()) return;
+ * only where standard output is a terminal. A write may wait (a terminal
+ * that takes no more for now), so it waits with the pause's signals let
+ * in, as every wait does: one that stops the program meanwhile makes it a
+ * new return. A write that fails shows nothing, and the wait goes on.
+ * Returns true when it wrote, so that the wait looks at the terminal
+ * again. */
+static bool ShowTheLineAgain(const char *line, size_t size) {
+    if (!TakeReturn() || !OutputIsTerminal()) return false;
+    UnblockPauseSignals();
     PlatformWrite("\r", 1);
     PlatformWrite(line, size);
+    BlockPauseSignals();
+    return true;
 }
 
 /* ============================ The key =================================== */
@@ -205,10 +212,10 @@ static KeyRead ReadKey(Wait &wait) {
 
 /* ============================ The wait ================================== */
 
-/* Everything but the sleeps is one step with the pause's signals blocked:
- * the look at the foreground, the read of the key and the flush, so that
- * the key is read, and the input flushed, only in the foreground; and the
- * read never waits. A terminal that hangs up ends the wait as a key does,
+/* Everything but the sleeps and the line written again is one step with
+ * the pause's signals blocked: the look at the foreground, the read of the
+ * key and the flush, so that the key is read, and the input flushed, only
+ * in the foreground; and the read never waits. A terminal that hangs up ends the wait as a key does,
  * and so does a terminal whose foreground the program cannot wait for. A
  * key typed before the pause still counts. */
 void PlatformWaitForKey(const char *line, size_t size) {
@@ -217,7 +224,7 @@ void PlatformWaitForKey(const char *line, size_t size) {
     KeyStart(wait.key, TerminalReadsUtf8());
     wait.descriptor = OpenKeyDescriptor();
     while (HoldRawMode(wait)) {
-        ShowTheLineAgain(line, size);
+        if (ShowTheLineAgain(line, size)) continue;
         int ready = SleepUntilReadable(wait.reads == 0 ? LookAgainIn(wait) : &key_gap);
         if (ready == 0 && wait.reads > 0) break; /* the rest of the key has not come */
         if (ready <= 0) continue;
