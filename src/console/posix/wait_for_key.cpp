@@ -215,9 +215,9 @@ static KeyRead ReadKey(Wait &wait) {
 /* Everything but the sleeps and the line written again is one step with
  * the pause's signals blocked: the look at the foreground, the read of the
  * key and the flush, so that the key is read, and the input flushed, only
- * in the foreground; and the read never waits. A terminal that hangs up ends the wait as a key does,
- * and so does a terminal whose foreground the program cannot wait for. A
- * key typed before the pause still counts. */
+ * in the foreground; and the read never waits. A terminal that hangs up
+ * ends the wait as a key does, and so does a terminal whose foreground the
+ * program cannot wait for. A key typed before the pause still counts. */
 void PlatformWaitForKey(const char *line, size_t size) {
     CatchSignals();
     Wait wait = {};
